@@ -1,0 +1,34 @@
+// A list of handles held by value.
+#pragma once
+
+#include <vector>
+
+#include "QOBBaseUnknown_var.h"
+#include "QOBPlatformExport.h"
+
+/// A list of handles by value; each element holds its own reference.
+/// Positions run from 1 to Size().
+class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
+ public:
+  QOBListValQOBBaseUnknown_var() = default;
+  QOBListValQOBBaseUnknown_var(const QOBListValQOBBaseUnknown_var&) = default;
+  QOBListValQOBBaseUnknown_var& operator=(const QOBListValQOBBaseUnknown_var&) = default;
+  virtual ~QOBListValQOBBaseUnknown_var();
+
+  /// The number of elements.
+  int Size() const noexcept { return static_cast<int>(_elements.size()); }
+  /// The element at `iPosition` (1 to Size()); the platform's error outside.
+  QOBBaseUnknown_var& operator[](int iPosition) { return _elements[_Index(iPosition)]; }
+  const QOBBaseUnknown_var& operator[](int iPosition) const { return _elements[_Index(iPosition)]; }
+  /// Appends a copy of `iElement`.
+  void Append(const QOBBaseUnknown_var& iElement) { _elements.push_back(iElement); }
+
+ private:
+  std::size_t _Index(int iPosition) const {
+    if (iPosition < 1 || iPosition > Size()) _ThrowOutOfRange(iPosition);
+    return static_cast<std::size_t>(iPosition - 1);
+  }
+  [[noreturn]] void _ThrowOutOfRange(int iPosition) const;
+
+  std::vector<QOBBaseUnknown_var> _elements;
+};

@@ -1,0 +1,64 @@
+// The interfaces an in-memory object can be configured to answer to.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "QOBIID.h"
+#include "QOBPlatformExport.h"
+
+/// An interface that an in-memory object may answer to. The values are the
+/// indexes of the interfaces' identifiers.
+enum class QOBMemInterface : std::uint8_t {
+  Component = IID_QOBIPLMComponent.Index,
+  NavReference = IID_QOBIPLMNavReference.Index,
+  NavInstance = IID_QOBIPLMNavInstance.Index,
+  NavOccurrence = IID_QOBIPLMNavOccurrence.Index,
+  NavRepReference = IID_QOBIPLMNavRepReference.Index,
+  NavRepInstance = IID_QOBIPLMNavRepInstance.Index,
+  NavRepOccurrence = IID_QOBIPLMNavRepOccurrence.Index,
+  NavEntity = IID_QOBIPLMNavEntity.Index,
+  KUDPLMObjectUI = IID_QOBIImmKUDPLMObjectUI.Index,
+  NavigateObject = IID_QOBINavigateObject.Index,
+  LomObject = IID_QOBILomObject.Index,
+  Alias = IID_QOBIAlias.Index,
+  OccurrenceNavigate = IID_QOBIImmOccurrenceNavigate.Index,
+  ComponentsSet = IID_QOBIPLMComponentsSet.Index,
+};
+
+/// A set of QOBMemInterface values.
+class QOBMemInterfaces {
+ public:
+  constexpr QOBMemInterfaces() noexcept = default;
+  constexpr QOBMemInterfaces(std::initializer_list<QOBMemInterface> iInterfaces) noexcept {
+    for (QOBMemInterface i : iInterfaces) Add(i);
+  }
+  constexpr void Add(QOBMemInterface iInterface) noexcept { _bits |= _Bit(iInterface); }
+  constexpr bool Has(QOBMemInterface iInterface) const noexcept { return (_bits & _Bit(iInterface)) != 0; }
+  /// Whether a query for `iIID` finds one of the interfaces of the set.
+  constexpr bool Has(const IID& iIID) const noexcept {
+    return iIID.Index < 32 && (_bits & (std::uint32_t{1} << iIID.Index)) != 0;
+  }
+
+ private:
+  static constexpr std::uint32_t _Bit(QOBMemInterface iInterface) noexcept {
+    return std::uint32_t{1} << static_cast<unsigned>(iInterface);
+  }
+  std::uint32_t _bits = 0;
+};
+
+/// Every configurable interface, in the order of their identifiers.
+inline constexpr QOBMemInterface QOBMemAllInterfaces[] = {
+    QOBMemInterface::Component,      QOBMemInterface::NavReference,   QOBMemInterface::NavInstance,
+    QOBMemInterface::NavOccurrence,  QOBMemInterface::NavRepReference, QOBMemInterface::NavRepInstance,
+    QOBMemInterface::NavRepOccurrence, QOBMemInterface::NavEntity,    QOBMemInterface::KUDPLMObjectUI,
+    QOBMemInterface::NavigateObject, QOBMemInterface::LomObject,      QOBMemInterface::Alias,
+    QOBMemInterface::OccurrenceNavigate, QOBMemInterface::ComponentsSet,
+};
+
+/// The platform's name of an interface ("QOBIPLMComponent", ...).
+QOBPLATFORM_EXPORT std::string_view QOBMemInterfaceName(QOBMemInterface iInterface) noexcept;
+/// The interface of a platform name, if there is one.
+QOBPLATFORM_EXPORT std::optional<QOBMemInterface> QOBMemInterfaceNamed(std::string_view iName) noexcept;

@@ -1,0 +1,146 @@
+// An in-memory platform object.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QOBIAlias.h"
+#include "QOBIImmKUDPLMObjectUI.h"
+#include "QOBIImmOccurrenceNavigate.h"
+#include "QOBILomObject.h"
+#include "QOBINavigateObject.h"
+#include "QOBIPLMComponent.h"
+#include "QOBIPLMComponentsSet.h"
+#include "QOBIPLMNavEntity.h"
+#include "QOBIPLMNavInstance.h"
+#include "QOBIPLMNavOccurrence.h"
+#include "QOBIPLMNavReference.h"
+#include "QOBIPLMNavRepInstance.h"
+#include "QOBIPLMNavRepOccurrence.h"
+#include "QOBIPLMNavRepReference.h"
+#include "QOBMemInterface.h"
+
+class QOBMemScene;
+
+/// The base object of an in-memory object: the one QOBBaseUnknown that
+/// CLSID_QOBBaseUnknown yields, and the pointer that handles in children
+/// lists, window roots and helper answers hold.
+class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
+ protected:
+  ~QOBMemBaseObject() = default;
+};
+
+/// A platform object of a QOBMemScene. It answers to exactly the interfaces
+/// it is configured with; its relations (public fields, named after the
+/// operations that yield them) are plain pointers into the same scene and
+/// hold no references, so that cyclic structures are freed with the scene.
+///
+/// Each object counts its references. The scene holds one; the object is
+/// deleted when the last one goes.
+class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
+                                              public QOBIPLMComponent,
+                                              public QOBIPLMNavReference,
+                                              public QOBIPLMNavInstance,
+                                              public QOBIPLMNavOccurrence,
+                                              public QOBIPLMNavRepReference,
+                                              public QOBIPLMNavRepInstance,
+                                              public QOBIPLMNavRepOccurrence,
+                                              public QOBIPLMNavEntity,
+                                              public QOBIImmKUDPLMObjectUI,
+                                              public QOBINavigateObject,
+                                              public QOBILomObject,
+                                              public QOBIAlias,
+                                              public QOBIImmOccurrenceNavigate,
+                                              public QOBIPLMComponentsSet {
+ public:
+  QOBMemObject(const QOBMemObject&) = delete;
+  QOBMemObject& operator=(const QOBMemObject&) = delete;
+
+  /// The object's name in its scene.
+  const std::string& Name() const noexcept { return _name; }
+  /// The scene the object belongs to.
+  QOBMemScene& Scene() const noexcept { return *_scene; }
+  /// The interfaces the object answers to.
+  QOBMemInterfaces Interfaces() const noexcept { return _interfaces; }
+  /// Whether the object answers to `iInterface`.
+  bool AnswersTo(QOBMemInterface iInterface) const noexcept { return _interfaces.Has(iInterface); }
+  /// The number of references held on the object.
+  ULONG RefCount() const noexcept { return _refs; }
+  /// The object's base-object pointer, without a new reference. Queries,
+  /// handles and names go through it.
+  QOBBaseUnknown* Unknown() noexcept { return static_cast<QOBMemBaseObject*>(this); }
+  /// The object as interface `I`, with one new reference (the object should
+  /// answer to `I`).
+  template <class I>
+  I* NewRef() noexcept {
+    Unknown()->AddRef();
+    return static_cast<I*>(this);
+  }
+
+  /// The object that `iPointer` (any interface of an in-memory object)
+  /// belongs to, or null for null or a foreign object. Takes no reference.
+  static QOBMemObject* From(QOBBaseUnknown* iPointer) noexcept;
+
+  // Relations: null or absent means the operation yields nothing.
+  QOBMemObject* referenceOfInstance = nullptr;
+  QOBMemObject* repReferenceOfRepInstance = nullptr;
+  QOBMemObject* instanceOfOccurrence = nullptr;
+  QOBMemObject* referenceOfOccurrence = nullptr;
+  QOBMemObject* repInstanceOfRepOccurrence = nullptr;
+  QOBMemObject* referenceComponent = nullptr;
+  QOBMemObject* instanceComponent = nullptr;
+  /// GetChildrenList: no list when absent, else a new list of these.
+  std::optional<std::vector<QOBMemObject*>> children;
+  std::vector<QOBMemObject*> childOccurrences;
+  std::vector<QOBMemObject*> repOccurrences;
+  std::vector<QOBMemObject*> childEntities;
+  std::vector<QOBMemObject*> childNavigations;
+  std::vector<QOBMemObject*> components;
+
+  // Other answers.
+  HRESULT repOccurrencesResult = S_OK;
+  HRESULT childNavigationsResult = S_OK;
+  HRESULT listComponentsResult = S_OK;
+  std::string alias;
+  std::vector<std::string> supports;
+  HRESULT supportsResult = S_OK;
+  /// The PLM type as a component; empty for none.
+  std::string plmType;
+  bool onceInstanciable = false;
+  /// Whether CLSID_QOBBaseUnknown yields the base object.
+  bool baseObject = true;
+
+  // QOBBaseUnknown
+  HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // Navigation, services and listings; each is one counted platform call.
+  HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
+                                      const std::int32_t& iSelector2) override;
+  HRESULT GetReferenceOfInstance(QOBIPLMNavReference*& oReference) override;
+  HRESULT GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) override;
+  HRESULT GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) override;
+  HRESULT GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) override;
+  HRESULT GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) override;
+  HRESULT GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) override;
+  HRESULT GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) override;
+  HRESULT GetReferenceComponent(QOBIPLMComponent*& oComponent) override;
+  HRESULT GetInstanceComponent(QOBIPLMComponent*& oComponent) override;
+  QOBListValQOBBaseUnknown_var* GetChildrenList() override;
+  QOBUnicodeString GetAliasText() override;
+  HRESULT GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int iMode) override;
+  HRESULT ListComponents(QOBListPtrQOBIPLMComponent& oComponents) override;
+
+ private:
+  friend class QOBMemScene;
+  QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
+  ~QOBMemObject();
+
+  QOBMemScene* _scene;
+  std::size_t _index;
+  std::string _name;
+  QOBMemInterfaces _interfaces;
+  ULONG _refs = 1;
+};

@@ -1,0 +1,164 @@
+// In-memory platform objects.
+#include "QOBMemObject.h"
+
+#include <memory>
+#include <utility>
+
+#include "QOBMemScene.h"
+
+namespace {
+/// A list that GetChildrenList allocates for its caller; the scene counts it
+/// until it is deleted.
+class ChildrenList final : public QOBListValQOBBaseUnknown_var {
+ public:
+  explicit ChildrenList(QOBMemScene& iScene) : _scene(iScene) { _scene.CountList(+1); }
+  ~ChildrenList() override { _scene.CountList(-1); }
+
+ private:
+  QOBMemScene& _scene;
+};
+
+template <class I, class List>
+void AppendRefs(const std::vector<QOBMemObject*>& iTargets, List& oList) {
+  for (QOBMemObject* target : iTargets) oList.Append(target ? target->NewRef<I>() : nullptr);
+}
+
+template <class I>
+void YieldRef(QOBMemObject* iTarget, I*& oPointer) {
+  if (iTarget) oPointer = iTarget->NewRef<I>();
+}
+}  // namespace
+
+QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
+    : _scene(&iScene), _index(iIndex), _name(std::move(iName)), _interfaces(iInterfaces) {}
+
+QOBMemObject::~QOBMemObject() = default;
+
+QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
+  return iPointer ? dynamic_cast<QOBMemObject*>(iPointer) : nullptr;
+}
+
+HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
+  void* result = nullptr;
+  if (iIID == CLSID_QOBBaseUnknown) {
+    if (baseObject) result = Unknown();
+  } else if (_interfaces.Has(iIID)) {
+    switch (static_cast<QOBMemInterface>(iIID.Index)) {
+      case QOBMemInterface::Component: result = static_cast<QOBIPLMComponent*>(this); break;
+      case QOBMemInterface::NavReference: result = static_cast<QOBIPLMNavReference*>(this); break;
+      case QOBMemInterface::NavInstance: result = static_cast<QOBIPLMNavInstance*>(this); break;
+      case QOBMemInterface::NavOccurrence: result = static_cast<QOBIPLMNavOccurrence*>(this); break;
+      case QOBMemInterface::NavRepReference: result = static_cast<QOBIPLMNavRepReference*>(this); break;
+      case QOBMemInterface::NavRepInstance: result = static_cast<QOBIPLMNavRepInstance*>(this); break;
+      case QOBMemInterface::NavRepOccurrence: result = static_cast<QOBIPLMNavRepOccurrence*>(this); break;
+      case QOBMemInterface::NavEntity: result = static_cast<QOBIPLMNavEntity*>(this); break;
+      case QOBMemInterface::KUDPLMObjectUI: result = static_cast<QOBIImmKUDPLMObjectUI*>(this); break;
+      case QOBMemInterface::NavigateObject: result = static_cast<QOBINavigateObject*>(this); break;
+      case QOBMemInterface::LomObject: result = static_cast<QOBILomObject*>(this); break;
+      case QOBMemInterface::Alias: result = static_cast<QOBIAlias*>(this); break;
+      case QOBMemInterface::OccurrenceNavigate: result = static_cast<QOBIImmOccurrenceNavigate*>(this); break;
+      case QOBMemInterface::ComponentsSet: result = static_cast<QOBIPLMComponentsSet*>(this); break;
+    }
+  }
+  *oPtr = result;
+  if (!result) return E_NOINTERFACE;
+  ++_refs;
+  return S_OK;
+}
+
+ULONG QOBMemObject::AddRef() { return ++_refs; }
+
+ULONG QOBMemObject::Release() {
+  const ULONG left = --_refs;
+  if (left == 0) {
+    if (_scene) _scene->_Freed(_index);
+    delete this;
+  }
+  return left;
+}
+
+HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,
+                                                  const std::int32_t&) {
+  _scene->RecordCall("GetChildEntitiesOfReference", _name);
+  AppendRefs<QOBIPLMNavEntity>(childEntities, oEntities);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetReferenceOfInstance(QOBIPLMNavReference*& oReference) {
+  _scene->RecordCall("GetReferenceOfInstance", _name);
+  YieldRef(referenceOfInstance, oReference);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) {
+  _scene->RecordCall("GetChildOccurrencesOfOccurrence", _name);
+  AppendRefs<QOBIPLMNavOccurrence>(childOccurrences, oChildren);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) {
+  _scene->RecordCall("GetInstanceOfOccurrence", _name);
+  YieldRef(instanceOfOccurrence, oInstance);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) {
+  _scene->RecordCall("GetReferenceOfOccurrence", _name);
+  YieldRef(referenceOfOccurrence, oReference);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) {
+  _scene->RecordCall("GetRepOccurrencesOfOccurrence", _name);
+  AppendRefs<QOBIPLMNavRepOccurrence>(repOccurrences, oRepOccurrences);
+  return repOccurrencesResult;
+}
+
+HRESULT QOBMemObject::GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) {
+  _scene->RecordCall("GetRepReferenceOfRepInstance", _name);
+  YieldRef(repReferenceOfRepInstance, oRepReference);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) {
+  _scene->RecordCall("GetRepInstanceOfRepOccurrence", _name);
+  YieldRef(repInstanceOfRepOccurrence, oRepInstance);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetReferenceComponent(QOBIPLMComponent*& oComponent) {
+  _scene->RecordCall("GetReferenceComponent", _name);
+  YieldRef(referenceComponent, oComponent);
+  return S_OK;
+}
+
+HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
+  _scene->RecordCall("GetInstanceComponent", _name);
+  YieldRef(instanceComponent, oComponent);
+  return S_OK;
+}
+
+QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
+  _scene->RecordCall("GetChildrenList", _name);
+  if (!children) return nullptr;
+  auto list = std::make_unique<ChildrenList>(*_scene);
+  for (QOBMemObject* child : *children) list->Append(child ? child->Unknown() : nullptr);
+  return list.release();
+}
+
+QOBUnicodeString QOBMemObject::GetAliasText() {
+  _scene->RecordCall("GetAliasText", _name);
+  return QOBUnicodeString(alias.c_str());
+}
+
+HRESULT QOBMemObject::GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int) {
+  _scene->RecordCall("GetChildNavigations", _name);
+  AppendRefs<QOBIImmOccurrenceNavigate>(childNavigations, oChildren);
+  return childNavigationsResult;
+}
+
+HRESULT QOBMemObject::ListComponents(QOBListPtrQOBIPLMComponent& oComponents) {
+  _scene->RecordCall("ListComponents", _name);
+  AppendRefs<QOBIPLMComponent>(components, oComponents);
+  return listComponentsResult;
+}

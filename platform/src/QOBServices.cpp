@@ -1,0 +1,75 @@
+// The platform's static services, answering from the scene active on the
+// calling thread.
+#include "QOBFrmLayout.h"
+#include "QOBLomTypeServices.h"
+#include "QOBMemScene.h"
+#include "QOBPLMRepCharacteristicServices.h"
+#include "QOBPLMTypeH.h"
+#include "QOBVyoFrmWindow.h"
+
+QOBVyoFrmWindow* QOBVyoFrmWindow::GetCurrentWindow() {
+  QOBMemScene* scene = QOBMemScene::Current();
+  if (!scene) return nullptr;
+  scene->RecordCall("QOBVyoFrmWindow::GetCurrentWindow");
+  return scene->frame.navigatorWindow ? &scene->NavigatorWindowObject() : nullptr;
+}
+
+QOBFrmLayout* QOBFrmLayout::GetCurrentLayout() {
+  QOBMemScene* scene = QOBMemScene::Current();
+  if (!scene) return nullptr;
+  scene->RecordCall("QOBFrmLayout::GetCurrentLayout");
+  return scene->frame.layout ? &scene->LayoutObject() : nullptr;
+}
+
+HRESULT QOBLomTypeProtectedServices::RetrieveKnowledgeType(const char* iTypeName, QOBIType_var& oType) {
+  QOBMemScene* scene = QOBMemScene::Current();
+  const std::string_view name = iTypeName ? iTypeName : "";
+  if (scene) scene->RecordCall("RetrieveKnowledgeType", {}, name);
+  QOBIType* type = scene ? scene->KnowledgeType(name) : nullptr;
+  oType = type;
+  return type ? S_OK : E_FAIL;
+}
+
+HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomObject_var iObject,
+                                                                        QOBIType_var iType,
+                                                                        unsigned char& oSupports) {
+  QOBMemObject* object = QOBMemObject::From(iObject.Get());
+  QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
+  const std::string typeName = scene ? scene->NameOf(iType.Get()) : std::string();
+  if (scene) scene->RecordCall("DoesObjectSupportsType", object ? object->Name() : "", typeName);
+  if (!object || !iType) return E_FAIL;
+  bool supported = false;
+  for (const std::string& name : object->supports) supported = supported || name == typeName;
+  oSupports = supported ? 1 : 0;
+  return object->supportsResult;
+}
+
+HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& iComponent, unsigned char& oOnce) {
+  QOBMemObject* object = QOBMemObject::From(iComponent);
+  QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
+  if (scene) scene->RecordCall("IsOnceInstanciable", object ? object->Name() : "");
+  if (!object) return E_FAIL;
+  oOnce = object->onceInstanciable ? 1 : 0;
+  return S_OK;
+}
+
+QOBPLMTypeH::QOBPLMTypeH(QOBIPLMComponent* iComponent) {
+  QOBMemObject* object = QOBMemObject::From(iComponent);
+  QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
+  if (scene) scene->RecordCall("QOBPLMTypeH", object ? object->Name() : "");
+  if (object) _name = object->plmType;
+}
+
+QOBPLMTypeH::QOBPLMTypeH(const char* iTypeName, QOBPLMRepositoryName) : _name(iTypeName ? iTypeName : "") {
+  if (QOBMemScene* scene = QOBMemScene::Current()) scene->RecordCall("QOBPLMTypeH", {}, _name);
+}
+
+QOBPLMTypeH::~QOBPLMTypeH() = default;
+
+HRESULT QOBPLMTypeDescriptor::IsKindOf(const QOBPLMTypeH& iType, const QOBPLMTypeH& iKind) {
+  QOBMemScene* scene = QOBMemScene::Current();
+  if (scene) scene->RecordCall("IsKindOf", iType.Name(), iKind.Name());
+  if (!iType.HasType() || !iKind.HasType()) return E_FAIL;
+  const bool kind = scene ? scene->IsKindOf(iType.Name(), iKind.Name()) : iType.Name() == iKind.Name();
+  return kind ? S_OK : S_FALSE;
+}
