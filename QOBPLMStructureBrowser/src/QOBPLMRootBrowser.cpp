@@ -111,4 +111,10 @@ HRESULT QOBPLMRootBrowser::GetReferenceInstance(QOBBaseUnknown_var& iNode, QOBIP
 QOBPLMRootBrowser& QOBPLMRootBrowser::operator=(const QOBPLMRootBrowser&) = default;
 QOBPLMRootBrowser& QOBPLMRootBrowser::operator=(QOBPLMRootBrowser&&) noexcept = default;
 
+QOBPLMRootBrowserHelper::QOBPLMRootBrowserHelper() = default;
+QOBPLMRootBrowserHelper::QOBPLMRootBrowserHelper(const QOBPLMRootBrowserHelper&) = default;
+QOBPLMRootBrowserHelper::QOBPLMRootBrowserHelper(QOBPLMRootBrowserHelper&&) noexcept = default;
+QOBPLMRootBrowserHelper& QOBPLMRootBrowserHelper::operator=(const QOBPLMRootBrowserHelper&) = default;
+QOBPLMRootBrowserHelper& QOBPLMRootBrowserHelper::operator=(QOBPLMRootBrowserHelper&&) noexcept = default;
+
 int ORVALEK_TIRU2_INTERNAL_QOBPLMStructureBrowser() { return 1; }

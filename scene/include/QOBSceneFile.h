@@ -1,0 +1,43 @@
+// Scene files: a platform state in JSON, loaded into the in-memory platform.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QOBMemScene.h"
+
+/// What the caller's QOBPLMRootBrowserHelper answers in a scene (the
+/// scene's `helper`).
+struct QOBSceneHelperAnswers {
+  /// RetrieveRoots: the candidates appended for a content object, in order;
+  /// null entries stand for null handles.
+  std::map<const QOBMemObject*, std::vector<QOBMemObject*>> roots;
+  /// IsComponentOfType: the components that are of each type name.
+  std::map<std::string, std::vector<const QOBMemObject*>, std::less<>> types;
+};
+
+/// A loaded scene: the platform state and the helper's answers.
+struct QOBSceneFile {
+  std::unique_ptr<QOBMemScene> scene;
+  QOBSceneHelperAnswers helper;
+};
+
+/// A scene that is not as the format says. what() is the whole line to
+/// print, for instance
+/// `bike.json: objects.O1.childOccurrences[1]: no object named "O9"`.
+class QOBSceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Loads a scene from JSON text. `iSource` names the text in messages (a
+/// file name, or "<scene>" for text given in code).
+QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource = "<scene>");
+
+/// Loads a scene file.
+QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath);

@@ -1,0 +1,127 @@
+// The in-memory platform's own bookkeeping: balance, fault injection,
+// tracing and the services' answers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QOBFrmLayout.h"
+#include "QOBINavigateObject.h"
+#include "QOBLomTypeServices.h"
+#include "QOBPLMExtendedNavigationUnlocker.h"
+#include "QOBPLMTypeH.h"
+#include "QOBSceneTest.h"
+#include "QOBVyoFrmWindow.h"
+
+namespace {
+using enum QOBMemInterface;
+
+TEST(MemBalanceTest, ReportsLeakedReferencesAndUndeletedLists) {
+  QOBMemScene scene;
+  QOBMemObject& node = scene.Add("N", {NavigateObject});
+  node.children = std::vector<QOBMemObject*>{&node};
+  const QOBMemSnapshot before = scene.Snapshot();
+
+  node.AddRef();
+  QOBListValQOBBaseUnknown_var* children = static_cast<QOBINavigateObject&>(node).GetChildrenList();
+  QOBMemBalance balance = scene.BalanceSince(before);
+  EXPECT_FALSE(balance.balanced);
+  EXPECT_EQ(balance.objects.at("N"), 2) << "one leaked reference, one held by the list";
+  EXPECT_EQ(balance.lists, 1);
+
+  delete children;
+  node.Release();
+  balance = scene.BalanceSince(before);
+  EXPECT_TRUE(balance.balanced) << Describe(balance);
+}
+
+TEST(MemBalanceTest, ReportsAnOverReleaseWithoutTouchingTheFreedObject) {
+  QOBMemScene scene;
+  scene.Add("A", {});
+  QOBMemObject& b = scene.Add("B", {});
+  const QOBMemSnapshot before = scene.Snapshot();
+  b.Release();  // the scene's own reference: B goes
+  const QOBMemBalance balance = scene.BalanceSince(before);
+  EXPECT_FALSE(balance.balanced);
+  EXPECT_EQ(balance.objects.at("B"), -1);
+  EXPECT_EQ(balance.objects.count("A"), 0u);
+}
+
+class MemCallTest : public QOBSceneTest {};
+
+TEST_F(MemCallTest, TheChosenCallRaisesAndIsStillCounted) {
+  QOBMemObject& node = Add("N", {NavigateObject});
+  auto& navigate = static_cast<QOBINavigateObject&>(node);
+  scene.FailAt(2);
+  std::unique_ptr<QOBListValQOBBaseUnknown_var>(navigate.GetChildrenList());
+  EXPECT_THROW(navigate.GetChildrenList(), QOBPlatformError);
+  EXPECT_EQ(scene.CallCount(), 2u);
+  EXPECT_EQ(scene.LiveLists(), 0) << "the failed call allocates nothing";
+  std::unique_ptr<QOBListValQOBBaseUnknown_var>(navigate.GetChildrenList());
+  EXPECT_EQ(scene.CallCount(), 3u);
+}
+
+TEST_F(MemCallTest, TraceRecordsTheOpenUnlockers) {
+  QOBMemObject& node = Add("N", {NavigateObject});
+  auto& navigate = static_cast<QOBINavigateObject&>(node);
+  scene.SetTracing(true);
+  navigate.GetChildrenList();
+  {
+    QOBPLMExtendedNavigationUnlocker outer;
+    QOBPLMExtendedNavigationUnlocker inner;
+    navigate.GetChildrenList();
+  }
+  ASSERT_EQ(scene.Trace().size(), 2u);
+  EXPECT_EQ(scene.Trace()[0], (QOBMemCall{"GetChildrenList", "N", "", 0}));
+  EXPECT_EQ(scene.Trace()[1].unlocked, 2);
+}
+
+TEST_F(MemCallTest, FrameServicesAnswerFromTheActiveScene) {
+  EXPECT_EQ(QOBVyoFrmWindow::GetCurrentWindow(), nullptr);
+  EXPECT_EQ(QOBFrmLayout::GetCurrentLayout(), nullptr);
+  QOBMemObject& root = Add("R", {});
+  scene.frame = {.navigatorWindow = true, .navigatorRoot = &root, .layout = true, .layoutWindow = false};
+  QOBVyoFrmWindow* window = QOBVyoFrmWindow::GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetRoot().Get(), root.Unknown());
+  ASSERT_NE(QOBFrmLayout::GetCurrentLayout(), nullptr);
+  EXPECT_EQ(QOBFrmLayout::GetCurrentLayout()->GetCurrentWindow(), nullptr);
+}
+
+TEST(MemServicesTest, WithoutAnActiveSceneThePlatformIsEmpty) {
+  ASSERT_EQ(QOBMemScene::Current(), nullptr);
+  EXPECT_EQ(QOBVyoFrmWindow::GetCurrentWindow(), nullptr);
+  EXPECT_EQ(QOBFrmLayout::GetCurrentLayout(), nullptr);
+  QOBIType_var type;
+  EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType("ZALFLD_FolderReference", type), E_FAIL);
+  EXPECT_TRUE(!type);
+}
+
+TEST_F(MemCallTest, KnowledgeTypesAnswerAsTheObjectsSay) {
+  QOBMemObject& folder = Add("F", {Component, LomObject});
+  folder.supports = {"ZALFLD_FolderReference"};
+  folder.supportsResult = S_FALSE;
+  QOBIType_var reference, unknown;
+  EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType("ZALFLD_FolderReference", reference), S_OK);
+  EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType("NoSuchType", unknown), E_FAIL);
+  QOBILomObject_var lom = QOBBaseUnknown_var(folder.Unknown());
+  unsigned char answer = 7;
+  EXPECT_EQ(QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(lom, unknown, answer), E_FAIL);
+  EXPECT_EQ(answer, 7) << "a null type writes nothing";
+  EXPECT_EQ(QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(lom, reference, answer), S_FALSE);
+  EXPECT_EQ(answer, 1);
+}
+
+TEST_F(MemCallTest, PLMTypesDeriveThroughTheHierarchy) {
+  scene.AddPLMType("Drawing", "Document");
+  scene.AddPLMType("Sketch", "Drawing");
+  QOBMemObject& sketch = Add("S", {Component});
+  sketch.plmType = "Sketch";
+  QOBMemObject& untyped = Add("U", {Component});
+  const QOBPLMTypeH document("Document", QOBPLMRepositoryName_Null);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(&sketch), document), S_OK);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(document, QOBPLMTypeH(&sketch)), S_FALSE);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(&untyped), document), E_FAIL);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(nullptr), document), E_FAIL);
+}
+
+}  // namespace

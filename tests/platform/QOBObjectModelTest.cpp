@@ -1,0 +1,168 @@
+// The object-model semantics that the library relies on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "QOBIPLMComponent.h"
+#include "QOBIPLMNavOccurrence.h"
+#include "QOBListPtr.h"
+#include "QOBSceneTest.h"
+#include "QOBUnicodeString.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Counts every allocation of the process, so that a test can tell that a
+// piece of code allocates nothing.
+void* operator new(std::size_t iSize) {
+  ++gAllocations;
+  if (void* p = std::malloc(iSize ? iSize : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* iPointer) noexcept { std::free(iPointer); }
+void operator delete(void* iPointer, std::size_t) noexcept { std::free(iPointer); }
+
+namespace {
+using enum QOBMemInterface;
+
+class HandleTest : public QOBSceneTest {};
+
+TEST_F(HandleTest, CastOnAssignmentQueriesTheInterface) {
+  QOBMemObject& occurrence = Add("O", {NavOccurrence, Component});
+  QOBMemObject& plain = Add("P", {NavigateObject});
+  QOBBaseUnknown_var node = occurrence.Unknown();
+
+  QOBIPLMNavOccurrence_var asOccurrence = node;
+  ASSERT_TRUE(!!asOccurrence);
+  EXPECT_EQ(static_cast<QOBIPLMNavOccurrence*>(&occurrence), asOccurrence.Get());
+  EXPECT_EQ(occurrence.RefCount(), 3u);
+
+  asOccurrence = QOBBaseUnknown_var(plain.Unknown());
+  EXPECT_TRUE(!asOccurrence) << "an object without the interface casts to null";
+  EXPECT_EQ(occurrence.RefCount(), 2u) << "the old reference is released";
+
+  QOBIPLMComponent_var fromNull = QOBBaseUnknown_var();
+  EXPECT_TRUE(!fromNull);
+}
+
+TEST_F(HandleTest, BaseHandleAssignmentCopiesWithoutQuery) {
+  QOBMemObject& object = Add("O", {NavOccurrence});
+  QOBIPLMNavOccurrence_var occurrence = QOBBaseUnknown_var(object.Unknown());
+  QOBBaseUnknown_var copy;
+  copy = occurrence;
+  EXPECT_EQ(copy.Get(), static_cast<QOBBaseUnknown*>(occurrence.Get()));
+  EXPECT_NE(copy.Get(), object.Unknown());
+  EXPECT_TRUE(equal_to(copy, occurrence));
+}
+
+TEST_F(HandleTest, BaseObjectIsOnePointerPerObject) {
+  QOBMemObject& object = Add("O", {NavOccurrence, Component});
+  QOBIPLMNavOccurrence_var occurrence = QOBBaseUnknown_var(object.Unknown());
+  QOBIPLMComponent_var component = occurrence;
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(occurrence->QueryInterface(CLSID_QOBBaseUnknown, &first), S_OK);
+  ASSERT_EQ(component->QueryInterface(CLSID_QOBBaseUnknown, &second), S_OK);
+  EXPECT_EQ(first, second);
+  static_cast<QOBBaseUnknown*>(first)->Release();
+  static_cast<QOBBaseUnknown*>(second)->Release();
+
+  object.baseObject = false;
+  void* none = &first;
+  EXPECT_LT(component->QueryInterface(CLSID_QOBBaseUnknown, &none), 0);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(HandleTest, DereferencingANullHandleRaises) {
+  QOBIPLMComponent_var none;
+  EXPECT_TRUE(!none);
+  EXPECT_THROW(none->AddRef(), QOBNullVarError);
+  EXPECT_THROW(QOBBaseUnknown_var()->AddRef(), QOBPlatformError);
+}
+
+TEST_F(HandleTest, CastsAndQueriesAllocateNothing) {
+  QOBMemObject& object = Add("O", {NavOccurrence, Component});
+  QOBBaseUnknown_var node = object.Unknown();
+  const long before = gAllocations;
+  for (int i = 0; i < 100; ++i) {
+    QOBIPLMNavOccurrence_var occurrence = node;
+    QOBIPLMComponent_var component = occurrence;
+    QOBBaseUnknown_var copy = component;
+    void* base = nullptr;
+    copy->QueryInterface(CLSID_QOBBaseUnknown, &base);
+    static_cast<QOBBaseUnknown*>(base)->Release();
+  }
+  EXPECT_EQ(gAllocations - before, 0);
+}
+
+class ListTest : public QOBSceneTest {};
+
+TEST_F(ListTest, ValueListPositionsRunFromOne) {
+  QOBMemObject& a = Add("A", {});
+  QOBMemObject& b = Add("B", {});
+  QOBListValQOBBaseUnknown_var list;
+  list.Append(a.Unknown());
+  list.Append(QOBBaseUnknown_var());
+  list.Append(b.Unknown());
+  ASSERT_EQ(list.Size(), 3);
+  EXPECT_EQ(list[1].Get(), a.Unknown());
+  EXPECT_TRUE(!list[2]);
+  EXPECT_EQ(list[3].Get(), b.Unknown());
+  EXPECT_EQ(a.RefCount(), 2u) << "each element holds its own reference";
+  EXPECT_THROW(list[0], QOBPlatformError);
+  EXPECT_THROW(list[4], QOBPlatformError);
+}
+
+TEST_F(ListTest, PointerListHoldsNoReferenceAndRemoveAllEmpties) {
+  QOBMemObject& a = Add("A", {Component});
+  QOBListPtrQOBIPLMComponent list(0);
+  list.Append(static_cast<QOBIPLMComponent*>(&a));
+  list.Append(nullptr);
+  EXPECT_EQ(a.RefCount(), 1u);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_EQ(static_cast<QOBIPLMComponent*>(list[1]), static_cast<QOBIPLMComponent*>(&a));
+  list[1] = nullptr;
+  EXPECT_EQ(static_cast<QOBIPLMComponent*>(list[1]), nullptr);
+  EXPECT_THROW(list[3], QOBPlatformError);
+  list.RemoveAll(QOBCollec::ReleaseAllocatedMemory);
+  EXPECT_EQ(list.Size(), 0);
+}
+
+struct SearchCase {
+  const char* text;
+  const char* needle;
+  int start;
+  QOBSearchMode mode;
+  bool found;
+};
+
+class SearchSubStringTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchSubStringTest, IsNegativeExactlyWhenTheTextIsAbsent) {
+  const SearchCase& c = GetParam();
+  const int position = QOBUnicodeString(c.text).SearchSubString(c.needle, c.start, c.mode);
+  EXPECT_EQ(position >= 0, c.found) << '"' << c.needle << "\" in \"" << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchSubStringTest,
+    ::testing::Values(SearchCase{"Session_Working_Area", "_Working_Area", 0, QOBSearchForward, true},
+                      SearchCase{"_Working_Area", "_Working_Area", 0, QOBSearchForward, true},
+                      SearchCase{"_Working_Area(2)", "_Working_Area", 0, QOBSearchBackward, true},
+                      SearchCase{"Working_Area", "_Working_Area", 0, QOBSearchForward, false},
+                      SearchCase{"_working_area", "_Working_Area", 0, QOBSearchForward, false},
+                      SearchCase{"", "_Working_Area", 0, QOBSearchForward, false},
+                      SearchCase{"anything", "", 0, QOBSearchForward, true},
+                      SearchCase{"ab_Working_Area", "_Working_Area", 3, QOBSearchForward, false}));
+
+TEST(UnicodeStringTest, EqualityIsExact) {
+  EXPECT_TRUE(QOBUnicodeString("Selected Objects") == QOBUnicodeString("Selected Objects"));
+  EXPECT_FALSE(QOBUnicodeString("Selected Objects") == QOBUnicodeString("Selected objects"));
+  EXPECT_FALSE(QOBUnicodeString("Selected Objects") == QOBUnicodeString("Selected Objects "));
+  EXPECT_STREQ(QOBUnicodeString("x").CastToCharPtr(), "x");
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "QOBSceneTest.h"
+
+#include <sstream>
+
+#include "QOBPLMExtendedNavigationUnlocker.h"
+
+std::string Describe(const QOBMemBalance& iBalance) {
+  std::ostringstream out;
+  out << "lists " << iBalance.lists;
+  for (const auto& [name, delta] : iBalance.objects) out << ", " << name << " " << (delta > 0 ? "+" : "") << delta;
+  return out.str();
+}
+
+void QOBSceneTest::SetUp() { _before = scene.Snapshot(); }
+
+void QOBSceneTest::TearDown() {
+  const QOBMemBalance balance = scene.BalanceSince(_before);
+  EXPECT_TRUE(balance.balanced) << Describe(balance);
+  EXPECT_EQ(QOBPLMExtendedNavigationUnlocker::OpenScopes(), 0);
+}
+
+QOBMemObject& QOBSceneTest::Obj(const std::string& iName) {
+  QOBMemObject* object = scene.Find(iName);
+  if (!object) throw std::invalid_argument("no object named " + iName);
+  return *object;
+}
+
+std::vector<std::string> QOBSceneTest::TracedOps() const {
+  std::vector<std::string> ops;
+  for (const QOBMemCall& call : scene.Trace()) ops.push_back(call.op);
+  return ops;
+}
+
+std::string NameOf(const QOBMemScene& iScene, QOBBaseUnknown* iPointer) {
+  return iPointer ? iScene.NameOf(iPointer) : "null";
+}
