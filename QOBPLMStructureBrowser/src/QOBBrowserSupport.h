@@ -108,6 +108,12 @@ class ActiveWalk {
  public:
   /// Enters `iIdentity` into the chain headed by `ioHead`, unless it is in it
   /// already (see Entered()).
+// The head points at a frame only while that frame lives: the destructor
+// puts the previous head back.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   ActiveWalk(ActiveWalk*& ioHead, const void* iIdentity) noexcept : _head(ioHead), _identity(iIdentity) {
     for (const ActiveWalk* frame = ioHead; frame; frame = frame->_up)
       if (frame->_identity == iIdentity) return;
@@ -115,6 +121,9 @@ class ActiveWalk {
     ioHead = this;
     _entered = true;
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
   ~ActiveWalk() {
     if (_entered) _head = _up;
   }
