@@ -1,0 +1,594 @@
+// The scene loader: reads the JSON of a scene, checks every part of it
+// against the format, and builds the in-memory platform state from it.
+//
+// Loading goes in two steps. The parse follows the document with a callback
+// that bounds the nesting and refuses a key given twice in one object (the
+// parser alone would keep the last one silently). The checked walk then
+// builds the scene: first every object with its interfaces, so that relations
+// can be checked against the interfaces of their targets, then the relations
+// and answers, the type hierarchy, the frame and the helper's answers.
+#include "QOBSceneFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+/// The deepest nesting a scene may have. A valid scene has four levels; the
+/// bound keeps a hostile document from exhausting the stack of whatever
+/// walks it recursively.
+constexpr std::size_t kMaxDepth = 64;
+
+/// `iText` as a JSON string literal, so that any name prints on one line.
+std::string Quote(std::string_view iText) {
+  return Json(std::string(iText)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+/// `iText` with its control characters escaped, so that it prints on one line.
+std::string OneLine(std::string_view iText) {
+  std::string line;
+  for (char c : iText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      line += c;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xf];
+    }
+  }
+  return line;
+}
+
+/// How a JSON value's type reads in a message ("an array", "null", ...).
+std::string Kind(const Json& iValue) {
+  switch (iValue.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_float: return "a fractional number";
+    default: return "a number";
+  }
+}
+
+/// A place in the document as messages print it: `objects.O1.children[0]`.
+/// Keys that would make the path hard to read (empty, with spaces, quotes
+/// or brackets) are printed as JSON strings.
+class Place {
+ public:
+  Place Key(std::string_view iKey) const {
+    Place place = *this;
+    if (!place._path.empty()) place._path += '.';
+    place._path += _IsPlain(iKey) ? std::string(iKey) : Quote(iKey);
+    return place;
+  }
+  Place Index(std::size_t iIndex) const {
+    Place place = *this;
+    place._path += '[' + std::to_string(iIndex) + ']';
+    return place;
+  }
+  std::string Text() const { return _path.empty() ? "top level" : _path; }
+
+ private:
+  static bool _IsPlain(std::string_view iKey) {
+    if (iKey.empty()) return false;
+    for (char c : iKey) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '[' || c == ']') return false;
+    }
+    return true;
+  }
+
+  std::string _path;
+};
+
+/// Follows the parse: where in the document it is, how deep, and which keys
+/// each open object has had.
+class ParseWatcher {
+ public:
+  explicit ParseWatcher(std::string_view iSource) : _source(iSource) {}
+
+  bool operator()(int /*depth*/, Json::parse_event_t iEvent, Json& iParsed) {
+    switch (iEvent) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        _NextValue();
+        if (_levels.size() >= kMaxDepth)
+          _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        _levels.push_back(Level{iEvent == Json::parse_event_t::object_start, {}, -1, {}});
+        break;
+      case Json::parse_event_t::key: _Key(iParsed.get_ref<const std::string&>()); break;
+      case Json::parse_event_t::value: _NextValue(); break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end: _levels.pop_back(); break;
+    }
+    return true;
+  }
+
+  /// The place of the value read last; with `iPending`, of the value being
+  /// read (whose own event has not come yet).
+  Place Here(bool iPending = false) const {
+    Place place;
+    for (std::size_t i = 0; i < _levels.size(); ++i) {
+      const Level& level = _levels[i];
+      const long index = level.index + (iPending && i + 1 == _levels.size() ? 1 : 0);
+      if (level.object ? level.keys.empty() : index < 0) break;
+      place = level.object ? place.Key(level.key) : place.Index(static_cast<std::size_t>(index));
+    }
+    return place;
+  }
+
+ private:
+  struct Level {
+    bool object;
+    std::string key;
+    long index = -1;
+    std::unordered_set<std::string> keys;
+  };
+
+  void _NextValue() {
+    if (!_levels.empty() && !_levels.back().object) ++_levels.back().index;
+  }
+  void _Key(const std::string& iKey) {
+    Level& level = _levels.back();
+    if (!level.keys.insert(iKey).second) {
+      level.key = iKey;
+      const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
+      _Fail(Here(), objectName ? "a second object named " + Quote(iKey) : "the key " + Quote(iKey) + " is given twice");
+    }
+    level.key = iKey;
+  }
+  [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
+    throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
+  }
+
+  std::string _source;
+  std::vector<Level> _levels;
+};
+
+/// What nlohmann says, without its "[json.exception...] " prefix.
+std::string WithoutPrefix(const std::string& iMessage) {
+  const std::size_t end = iMessage.rfind("] ", iMessage.find(' '));
+  return iMessage.starts_with("[json.exception") && end != std::string::npos ? iMessage.substr(end + 2) : iMessage;
+}
+
+/// "line L, column C" of the character before byte offset `iByte`.
+std::string LineAndColumn(std::string_view iText, std::size_t iByte) {
+  const std::size_t last = std::min(iByte == 0 ? 0 : iByte - 1, iText.size());
+  const std::string_view before = iText.substr(0, last);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(last - lineStart + 1);
+}
+
+/// Parses the text, refusing what the watcher refuses.
+Json Parse(std::string_view iText, const std::string& iSource) {
+  if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
+  ParseWatcher watcher(iSource);
+  try {
+    return Json::parse(iText, std::ref(watcher));
+  } catch (const Json::parse_error& e) {
+    // The parser's own text after "parse error at line L, column C: ".
+    const std::string message = WithoutPrefix(e.what());
+    const std::size_t colon = message.find(": ");
+    const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
+    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte) + ": " + OneLine(what));
+  } catch (const Json::exception& e) {
+    // A number out of range, for one: no byte position, but the watcher
+    // knows which value is being read.
+    throw QOBSceneError(iSource + ": " + watcher.Here(true).Text() + ": " + OneLine(WithoutPrefix(e.what())));
+  }
+}
+
+using SingleRelation = QOBMemObject* QOBMemObject::*;
+using ListRelation = std::vector<QOBMemObject*> QOBMemObject::*;
+using OptionalListRelation = std::optional<std::vector<QOBMemObject*>> QOBMemObject::*;
+
+/// A relation field: the interface its object needs and the one each
+/// target must answer to (none: anything).
+struct Relation {
+  std::string_view key;
+  QOBMemInterface needs;
+  std::optional<QOBMemInterface> target;
+  std::variant<SingleRelation, ListRelation, OptionalListRelation> member;
+};
+
+using enum QOBMemInterface;
+
+const Relation kRelations[] = {
+    {"referenceOfInstance", NavInstance, NavReference, &QOBMemObject::referenceOfInstance},
+    {"repReferenceOfRepInstance", NavRepInstance, NavRepReference, &QOBMemObject::repReferenceOfRepInstance},
+    {"instanceOfOccurrence", NavOccurrence, NavInstance, &QOBMemObject::instanceOfOccurrence},
+    {"referenceOfOccurrence", NavOccurrence, NavReference, &QOBMemObject::referenceOfOccurrence},
+    {"repInstanceOfRepOccurrence", NavRepOccurrence, NavRepInstance, &QOBMemObject::repInstanceOfRepOccurrence},
+    {"referenceComponent", KUDPLMObjectUI, Component, &QOBMemObject::referenceComponent},
+    {"instanceComponent", KUDPLMObjectUI, Component, &QOBMemObject::instanceComponent},
+    {"children", NavigateObject, std::nullopt, &QOBMemObject::children},
+    {"childOccurrences", NavOccurrence, NavOccurrence, &QOBMemObject::childOccurrences},
+    {"repOccurrences", NavOccurrence, NavRepOccurrence, &QOBMemObject::repOccurrences},
+    {"childEntities", NavReference, NavEntity, &QOBMemObject::childEntities},
+    {"childNavigations", OccurrenceNavigate, OccurrenceNavigate, &QOBMemObject::childNavigations},
+    {"components", ComponentsSet, Component, &QOBMemObject::components},
+};
+
+/// A result-code field and the interface of the listing that returns it.
+struct CodeField {
+  std::string_view key;
+  QOBMemInterface needs;
+  HRESULT QOBMemObject::*member;
+};
+
+const CodeField kCodeFields[] = {
+    {"repOccurrencesResult", NavOccurrence, &QOBMemObject::repOccurrencesResult},
+    {"childNavigationsResult", OccurrenceNavigate, &QOBMemObject::childNavigationsResult},
+    {"listComponentsResult", ComponentsSet, &QOBMemObject::listComponentsResult},
+    // DoesObjectSupportsType is asked of a QOBILomObject, like `supports`.
+    {"supportsResult", LomObject, &QOBMemObject::supportsResult},
+};
+
+/// The other answers of an object and the interface each needs (none for
+/// `baseObject`).
+struct AnswerField {
+  std::string_view key;
+  std::optional<QOBMemInterface> needs;
+};
+
+const AnswerField kAnswerFields[] = {
+    {"alias", Alias},           {"supports", LomObject},        {"plmType", Component},
+    {"onceInstanciable", Component}, {"baseObject", std::nullopt},
+};
+
+const std::pair<std::string_view, HRESULT> kCodeNames[] = {
+    {"S_OK", S_OK}, {"S_FALSE", S_FALSE}, {"E_FAIL", E_FAIL}, {"E_INVALIDARG", E_INVALIDARG}};
+
+const char* const kDefaultRootTypes[] = {"Document", "PLMDMTDocument"};
+
+/// Walks a parsed document, checking it as it builds the scene.
+class SceneReader {
+ public:
+  explicit SceneReader(std::string iSource) : _source(std::move(iSource)) {
+    _file.scene = std::make_unique<QOBMemScene>();
+  }
+
+  QOBSceneFile Read(const Json& iDocument) {
+    const Place top;
+    _Expect(iDocument, top, Json::value_t::object, "a JSON object");
+    _ExpectKeys(iDocument, top, {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"});
+    if (const Json* objects = _Member(iDocument, "objects")) _ReadObjects(*objects, top.Key("objects"));
+    _ReadPLMTypes(_Member(iDocument, "plmTypes"), top.Key("plmTypes"));
+    if (const Json* types = _Member(iDocument, "knowledgeTypes")) _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
+    if (const Json* window = _Member(iDocument, "navigatorWindow")) _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
+    if (const Json* layout = _Member(iDocument, "layout")) _ReadLayout(*layout, top.Key("layout"));
+    if (const Json* helper = _Member(iDocument, "helper")) _ReadHelper(*helper, top.Key("helper"));
+    return std::move(_file);
+  }
+
+ private:
+  QOBMemScene& _Scene() { return *_file.scene; }
+
+  [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
+    throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
+  }
+
+  static const Json* _Member(const Json& iObject, std::string_view iKey) {
+    const auto where = iObject.find(iKey);
+    return where == iObject.end() ? nullptr : &*where;
+  }
+
+  void _Expect(const Json& iValue, const Place& iPlace, Json::value_t iType, std::string_view iWhat) const {
+    if (iValue.type() != iType) _Fail(iPlace, "must be " + std::string(iWhat) + ", not " + Kind(iValue));
+  }
+
+  void _ExpectKeys(const Json& iObject, const Place& iPlace, std::initializer_list<std::string_view> iKnown) const {
+    for (const auto& [key, value] : iObject.items()) {
+      if (std::find(iKnown.begin(), iKnown.end(), key) != iKnown.end()) continue;
+      std::string known;
+      for (std::string_view k : iKnown) known += (known.empty() ? "" : ", ") + std::string(k);
+      _Fail(iPlace.Key(key), "unknown key " + Quote(key) + " (expected one of: " + known + ")");
+    }
+  }
+
+  void _CheckName(std::string_view iName, const Place& iPlace) const {
+    if (iName.empty()) _Fail(iPlace, "a name must not be empty");
+    if (iName.front() == ':') _Fail(iPlace, "a name must not begin with ':' (" + Quote(iName) + ")");
+  }
+
+  /// A name given as a JSON string.
+  std::string _Name(const Json& iValue, const Place& iPlace, std::string_view iWhat = "a name") const {
+    _Expect(iValue, iPlace, Json::value_t::string, iWhat);
+    const std::string& name = iValue.get_ref<const std::string&>();
+    _CheckName(name, iPlace);
+    return name;
+  }
+
+  QOBMemObject& _Object(const std::string& iName, const Place& iPlace) const {
+    QOBMemObject* object = _file.scene->Find(iName);
+    if (!object) _Fail(iPlace, "no object named " + Quote(iName));
+    return *object;
+  }
+
+  /// An object named by a string, or null for JSON null.
+  QOBMemObject* _OptionalObject(const Json& iValue, const Place& iPlace) const {
+    if (iValue.is_null()) return nullptr;
+    return &_Object(_Name(iValue, iPlace, "an object name or null"), iPlace);
+  }
+
+  /// A target of a relation; it must answer to `iInterface` when one is given.
+  QOBMemObject* _Target(const Json& iValue, const Place& iPlace, std::optional<QOBMemInterface> iInterface) const {
+    QOBMemObject* target = _OptionalObject(iValue, iPlace);
+    if (target && iInterface && !target->AnswersTo(*iInterface))
+      _Fail(iPlace, Quote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
+    return target;
+  }
+
+  std::vector<QOBMemObject*> _Targets(const Json& iValue, const Place& iPlace,
+                                      std::optional<QOBMemInterface> iInterface) const {
+    _Expect(iValue, iPlace, Json::value_t::array, "an array of object names (or nulls)");
+    std::vector<QOBMemObject*> targets;
+    for (std::size_t i = 0; i < iValue.size(); ++i) targets.push_back(_Target(iValue[i], iPlace.Index(i), iInterface));
+    return targets;
+  }
+
+  HRESULT _Code(const Json& iValue, const Place& iPlace) const {
+    static const std::string kExpected = "a 32-bit signed integer or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG";
+    if (iValue.is_string()) {
+      for (const auto& [name, code] : kCodeNames)
+        if (iValue.get_ref<const std::string&>() == name) return code;
+      _Fail(iPlace, Quote(iValue.get_ref<const std::string&>()) + " is no result code; a code is " + kExpected);
+    }
+    if (iValue.is_number_unsigned()) {
+      if (iValue.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        _Fail(iPlace, iValue.dump() + " is outside the 32-bit signed range of a result code");
+      return static_cast<HRESULT>(iValue.get<std::uint64_t>());
+    }
+    if (iValue.is_number_integer()) {
+      const std::int64_t code = iValue.get<std::int64_t>();
+      if (code < std::numeric_limits<std::int32_t>::min() || code > std::numeric_limits<std::int32_t>::max())
+        _Fail(iPlace, iValue.dump() + " is outside the 32-bit signed range of a result code");
+      return static_cast<HRESULT>(code);
+    }
+    _Fail(iPlace, "must be " + kExpected + ", not " + Kind(iValue));
+  }
+
+  bool _Bool(const Json& iValue, const Place& iPlace) const {
+    _Expect(iValue, iPlace, Json::value_t::boolean, "true or false");
+    return iValue.get<bool>();
+  }
+
+  /// The names in an array of names.
+  std::vector<std::string> _Names(const Json& iValue, const Place& iPlace) const {
+    _Expect(iValue, iPlace, Json::value_t::array, "an array of names");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < iValue.size(); ++i) names.push_back(_Name(iValue[i], iPlace.Index(i)));
+    return names;
+  }
+
+  // Objects.
+
+  void _ReadObjects(const Json& iObjects, const Place& iPlace) {
+    _Expect(iObjects, iPlace, Json::value_t::object, "an object of objects by name");
+    for (const auto& [name, object] : iObjects.items()) _AddObject(name, object, iPlace.Key(name));
+    for (const auto& [name, object] : iObjects.items()) _ReadObjectFields(*_Scene().Find(name), object, iPlace.Key(name));
+  }
+
+  void _AddObject(const std::string& iName, const Json& iObject, const Place& iPlace) {
+    _CheckName(iName, iPlace);
+    _Expect(iObject, iPlace, Json::value_t::object, "an object");
+    QOBMemInterfaces interfaces;
+    if (const Json* names = _Member(iObject, "interfaces")) {
+      const Place place = iPlace.Key("interfaces");
+      _Expect(*names, place, Json::value_t::array, "an array of interface names");
+      for (std::size_t i = 0; i < names->size(); ++i) {
+        const Json& name = (*names)[i];
+        _Expect(name, place.Index(i), Json::value_t::string, "an interface name");
+        const std::optional<QOBMemInterface> interface = QOBMemInterfaceNamed(name.get_ref<const std::string&>());
+        if (!interface) _Fail(place.Index(i), "unknown interface " + Quote(name.get_ref<const std::string&>()));
+        interfaces.Add(*interface);
+      }
+    }
+    _Scene().Add(iName, interfaces);
+  }
+
+  void _Needs(const QOBMemObject& iObject, QOBMemInterface iInterface, const Place& iPlace) const {
+    if (!iObject.AnswersTo(iInterface))
+      _Fail(iPlace, "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
+                        Quote(iObject.Name()) + " does not");
+  }
+
+  void _ReadObjectFields(QOBMemObject& oObject, const Json& iObject, const Place& iPlace) {
+    for (const auto& [key, value] : iObject.items()) {
+      const Place place = iPlace.Key(key);
+      if (key == "interfaces") continue;
+      if (const Relation* relation = _Find(kRelations, key)) {
+        _Needs(oObject, relation->needs, place);
+        _ReadRelation(oObject, *relation, value, place);
+      } else if (const CodeField* field = _Find(kCodeFields, key)) {
+        _Needs(oObject, field->needs, place);
+        oObject.*field->member = _Code(value, place);
+      } else if (const AnswerField* answer = _Find(kAnswerFields, key)) {
+        if (answer->needs) _Needs(oObject, *answer->needs, place);
+        _ReadAnswer(oObject, key, value, place);
+      } else {
+        _Fail(place, "unknown key " + Quote(key) + " (an object has interfaces, relations such as " +
+                         "childOccurrences, and answers such as plmType)");
+      }
+    }
+  }
+
+  template <class Field, std::size_t N>
+  static const Field* _Find(const Field (&iTable)[N], std::string_view iKey) {
+    for (const Field& field : iTable)
+      if (field.key == iKey) return &field;
+    return nullptr;
+  }
+
+  void _ReadRelation(QOBMemObject& oObject, const Relation& iRelation, const Json& iValue, const Place& iPlace) const {
+    std::visit(
+        [&](auto iMember) {
+          using Member = decltype(iMember);
+          if constexpr (std::is_same_v<Member, SingleRelation>) {
+            oObject.*iMember = _Target(iValue, iPlace, iRelation.target);
+          } else if constexpr (std::is_same_v<Member, ListRelation>) {
+            if (!iValue.is_null()) oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
+          } else {
+            if (!iValue.is_null()) oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
+          }
+        },
+        iRelation.member);
+  }
+
+  void _ReadAnswer(QOBMemObject& oObject, std::string_view iKey, const Json& iValue, const Place& iPlace) const {
+    if (iKey == "alias") {
+      _Expect(iValue, iPlace, Json::value_t::string, "a string");
+      oObject.alias = iValue.get<std::string>();
+    } else if (iKey == "supports") {
+      oObject.supports = _Names(iValue, iPlace);
+    } else if (iKey == "plmType") {
+      oObject.plmType = _Name(iValue, iPlace, "a type name");
+    } else if (iKey == "onceInstanciable") {
+      oObject.onceInstanciable = _Bool(iValue, iPlace);
+    } else if (iKey == "baseObject") {
+      oObject.baseObject = _Bool(iValue, iPlace);
+    }
+  }
+
+  // Types.
+
+  void _ReadPLMTypes(const Json* iTypes, const Place& iPlace) {
+    std::unordered_map<std::string, std::optional<std::string>> parents;
+    std::vector<std::string> order;
+    if (iTypes) {
+      _Expect(*iTypes, iPlace, Json::value_t::object, "an object of types with their parents");
+      for (const auto& [type, parent] : iTypes->items()) {
+        const Place place = iPlace.Key(type);
+        _CheckName(type, place);
+        std::optional<std::string> parentName;
+        if (!parent.is_null()) parentName = _Name(parent, place, "a type name or null");
+        parents.emplace(type, parentName);
+        order.push_back(type);
+      }
+    }
+    _CheckNoCycle(parents, order, iPlace);
+    for (const std::string& type : order) _Scene().AddPLMType(type, parents.at(type));
+    for (const char* root : kDefaultRootTypes)
+      if (!parents.contains(root)) _Scene().AddPLMType(root, std::nullopt);
+  }
+
+  /// Refuses a type that is, through its parents, its own ancestor. Each type
+  /// is walked once, so a long hierarchy stays cheap.
+  void _CheckNoCycle(const std::unordered_map<std::string, std::optional<std::string>>& iParents,
+                     const std::vector<std::string>& iOrder, const Place& iPlace) const {
+    std::unordered_set<std::string> done;
+    for (const std::string& start : iOrder) {
+      std::vector<std::string> chain;
+      std::unordered_set<std::string> onChain;
+      const std::string* type = &start;
+      while (!done.contains(*type)) {
+        if (!onChain.insert(*type).second) {
+          std::string cycle;
+          auto from = std::find(chain.begin(), chain.end(), *type);
+          for (auto it = from; it != chain.end(); ++it) cycle += *it + " -> ";
+          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + OneLine(cycle + *type));
+        }
+        chain.push_back(*type);
+        const auto where = iParents.find(*type);
+        if (where == iParents.end() || !where->second) break;
+        type = &*where->second;
+      }
+      done.insert(chain.begin(), chain.end());
+    }
+  }
+
+  void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) { _Scene().SetKnowledgeTypes(_Names(iTypes, iPlace)); }
+
+  // Frame.
+
+  void _ReadNavigatorWindow(const Json& iWindow, const Place& iPlace) {
+    if (iWindow.is_null()) return;
+    _Expect(iWindow, iPlace, Json::value_t::object, "an object or null");
+    _ExpectKeys(iWindow, iPlace, {"root"});
+    _Scene().frame.navigatorWindow = true;
+    if (const Json* root = _Member(iWindow, "root")) _Scene().frame.navigatorRoot = _OptionalObject(*root, iPlace.Key("root"));
+  }
+
+  void _ReadLayout(const Json& iLayout, const Place& iPlace) {
+    if (iLayout.is_null()) return;
+    _Expect(iLayout, iPlace, Json::value_t::object, "an object or null");
+    _ExpectKeys(iLayout, iPlace, {"window"});
+    _Scene().frame.layout = true;
+    const Json* window = _Member(iLayout, "window");
+    if (!window || window->is_null()) return;
+    const Place place = iPlace.Key("window");
+    _Expect(*window, place, Json::value_t::object, "an object or null");
+    _ExpectKeys(*window, place, {"content"});
+    _Scene().frame.layoutWindow = true;
+    if (const Json* content = _Member(*window, "content")) _Scene().frame.content = _OptionalObject(*content, place.Key("content"));
+  }
+
+  // Helper.
+
+  void _ReadHelper(const Json& iHelper, const Place& iPlace) {
+    _Expect(iHelper, iPlace, Json::value_t::object, "an object");
+    _ExpectKeys(iHelper, iPlace, {"roots", "types"});
+    if (const Json* roots = _Member(iHelper, "roots")) {
+      const Place place = iPlace.Key("roots");
+      _Expect(*roots, place, Json::value_t::object, "an object of root lists by content object");
+      for (const auto& [content, list] : roots->items()) {
+        const Place entry = place.Key(content);
+        _CheckName(content, entry);
+        const QOBMemObject& object = _Object(content, entry);
+        _file.helper.roots[&object] = _Targets(list, entry, std::nullopt);
+      }
+    }
+    if (const Json* types = _Member(iHelper, "types")) {
+      const Place place = iPlace.Key("types");
+      _Expect(*types, place, Json::value_t::object, "an object of component lists by type name");
+      for (const auto& [type, list] : types->items()) {
+        const Place entry = place.Key(type);
+        _CheckName(type, entry);
+        std::vector<const QOBMemObject*>& components = _file.helper.types[type];
+        for (const std::string& name : _Names(list, entry)) components.push_back(&_Object(name, entry.Index(components.size())));
+      }
+    }
+  }
+
+  std::string _source;
+  QOBSceneFile _file;
+};
+
+}  // namespace
+
+QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
+  const std::string source(iSource);
+  return SceneReader(source).Read(Parse(iText, source));
+}
+
+QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath) {
+  const std::string source = iPath.string();
+  std::error_code error;
+  if (std::filesystem::is_directory(iPath, error)) throw QOBSceneError(source + ": is a directory, not a scene file");
+  std::ifstream in(iPath, std::ios::binary);
+  if (!in) throw QOBSceneError(source + ": cannot open the file (" + std::strerror(errno) + ")");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw QOBSceneError(source + ": cannot read the file");
+  return QOBLoadScene(text.str(), source);
+}

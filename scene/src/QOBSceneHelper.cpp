@@ -1,0 +1,22 @@
+// The helper of a scene: answers root retrieval's callbacks from the
+// scene's `helper` part, counted and traced like platform calls.
+#include "QOBSceneHelper.h"
+
+#include <algorithm>
+#include <string>
+
+void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUnknown_var& oRoots) {
+  _scene.RecordCall("RetrieveRoots", _scene.NameOf(iContent));
+  const auto where = _answers.roots.find(QOBMemObject::From(iContent));
+  if (where == _answers.roots.end()) return;
+  for (QOBMemObject* root : where->second) oRoots.Append(QOBBaseUnknown_var(root ? root->Unknown() : nullptr));
+}
+
+unsigned char QOBSceneHelper::IsComponentOfType(QOBIPLMComponent* iComponent, const QOBString& iTypeName) {
+  const std::string_view type = iTypeName.CastToCharPtr();
+  _scene.RecordCall("IsComponentOfType", _scene.NameOf(iComponent), type);
+  const auto where = _answers.types.find(type);
+  if (where == _answers.types.end()) return 0;
+  const QOBMemObject* component = QOBMemObject::From(iComponent);
+  return component && std::ranges::find(where->second, component) != where->second.end() ? 1 : 0;
+}
