@@ -9,8 +9,6 @@
 // and answers, the type hierarchy, the frame and the helper's answers.
 #include "QOBSceneFile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -58,13 +57,20 @@ std::string OneLine(std::string_view iText) {
 /// How a JSON value's type reads in a message ("an array", "null", ...).
 std::string Kind(const Json& iValue) {
   switch (iValue.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_float: return "a fractional number";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::number_float:
+      return "a fractional number";
+    default:
+      return "a number";
   }
 }
 
@@ -110,14 +116,19 @@ class ParseWatcher {
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start:
         _NextValue();
-        if (_levels.size() >= kMaxDepth)
-          _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (_levels.size() >= kMaxDepth) _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
         _levels.push_back(Level{iEvent == Json::parse_event_t::object_start, {}, -1, {}});
         break;
-      case Json::parse_event_t::key: _Key(iParsed.get_ref<const std::string&>()); break;
-      case Json::parse_event_t::value: _NextValue(); break;
+      case Json::parse_event_t::key:
+        _Key(iParsed.get_ref<const std::string&>());
+        break;
+      case Json::parse_event_t::value:
+        _NextValue();
+        break;
       case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end: _levels.pop_back(); break;
+      case Json::parse_event_t::array_end:
+        _levels.pop_back();
+        break;
     }
     return true;
   }
@@ -252,8 +263,11 @@ struct AnswerField {
 };
 
 const AnswerField kAnswerFields[] = {
-    {"alias", Alias},           {"supports", LomObject},        {"plmType", Component},
-    {"onceInstanciable", Component}, {"baseObject", std::nullopt},
+    {"alias", Alias},
+    {"supports", LomObject},
+    {"plmType", Component},
+    {"onceInstanciable", Component},
+    {"baseObject", std::nullopt},
 };
 
 const std::pair<std::string_view, HRESULT> kCodeNames[] = {
@@ -274,8 +288,10 @@ class SceneReader {
     _ExpectKeys(iDocument, top, {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"});
     if (const Json* objects = _Member(iDocument, "objects")) _ReadObjects(*objects, top.Key("objects"));
     _ReadPLMTypes(_Member(iDocument, "plmTypes"), top.Key("plmTypes"));
-    if (const Json* types = _Member(iDocument, "knowledgeTypes")) _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
-    if (const Json* window = _Member(iDocument, "navigatorWindow")) _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
+    if (const Json* types = _Member(iDocument, "knowledgeTypes"))
+      _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
+    if (const Json* window = _Member(iDocument, "navigatorWindow"))
+      _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
     if (const Json* layout = _Member(iDocument, "layout")) _ReadLayout(*layout, top.Key("layout"));
     if (const Json* helper = _Member(iDocument, "helper")) _ReadHelper(*helper, top.Key("helper"));
     return std::move(_file);
@@ -386,7 +402,8 @@ class SceneReader {
   void _ReadObjects(const Json& iObjects, const Place& iPlace) {
     _Expect(iObjects, iPlace, Json::value_t::object, "an object of objects by name");
     for (const auto& [name, object] : iObjects.items()) _AddObject(name, object, iPlace.Key(name));
-    for (const auto& [name, object] : iObjects.items()) _ReadObjectFields(*_Scene().Find(name), object, iPlace.Key(name));
+    for (const auto& [name, object] : iObjects.items())
+      _ReadObjectFields(*_Scene().Find(name), object, iPlace.Key(name));
   }
 
   void _AddObject(const std::string& iName, const Json& iObject, const Place& iPlace) {
@@ -517,7 +534,9 @@ class SceneReader {
     }
   }
 
-  void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) { _Scene().SetKnowledgeTypes(_Names(iTypes, iPlace)); }
+  void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) {
+    _Scene().SetKnowledgeTypes(_Names(iTypes, iPlace));
+  }
 
   // Frame.
 
@@ -526,7 +545,8 @@ class SceneReader {
     _Expect(iWindow, iPlace, Json::value_t::object, "an object or null");
     _ExpectKeys(iWindow, iPlace, {"root"});
     _Scene().frame.navigatorWindow = true;
-    if (const Json* root = _Member(iWindow, "root")) _Scene().frame.navigatorRoot = _OptionalObject(*root, iPlace.Key("root"));
+    if (const Json* root = _Member(iWindow, "root"))
+      _Scene().frame.navigatorRoot = _OptionalObject(*root, iPlace.Key("root"));
   }
 
   void _ReadLayout(const Json& iLayout, const Place& iPlace) {
@@ -540,7 +560,8 @@ class SceneReader {
     _Expect(*window, place, Json::value_t::object, "an object or null");
     _ExpectKeys(*window, place, {"content"});
     _Scene().frame.layoutWindow = true;
-    if (const Json* content = _Member(*window, "content")) _Scene().frame.content = _OptionalObject(*content, place.Key("content"));
+    if (const Json* content = _Member(*window, "content"))
+      _Scene().frame.content = _OptionalObject(*content, place.Key("content"));
   }
 
   // Helper.
@@ -565,7 +586,8 @@ class SceneReader {
         const Place entry = place.Key(type);
         _CheckName(type, entry);
         std::vector<const QOBMemObject*>& components = _file.helper.types[type];
-        for (const std::string& name : _Names(list, entry)) components.push_back(&_Object(name, entry.Index(components.size())));
+        for (const std::string& name : _Names(list, entry))
+          components.push_back(&_Object(name, entry.Index(components.size())));
       }
     }
   }

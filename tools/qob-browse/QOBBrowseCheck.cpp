@@ -1,0 +1,106 @@
+// `check`: what the loaded scene holds, read back from the platform objects
+// (so that it shows the defaults the loader filled in, too).
+#include <variant>
+
+#include "QOBBrowseCommands.h"
+
+namespace {
+using SingleRelation = QOBMemObject* QOBMemObject::*;
+using ListRelation = std::vector<QOBMemObject*> QOBMemObject::*;
+
+/// The relations of an object, under their scene-file names. `children`
+/// is apart: absent and empty differ there.
+const std::pair<const char*, std::variant<SingleRelation, ListRelation>> kRelations[] = {
+    {"referenceOfInstance", &QOBMemObject::referenceOfInstance},
+    {"repReferenceOfRepInstance", &QOBMemObject::repReferenceOfRepInstance},
+    {"instanceOfOccurrence", &QOBMemObject::instanceOfOccurrence},
+    {"referenceOfOccurrence", &QOBMemObject::referenceOfOccurrence},
+    {"repInstanceOfRepOccurrence", &QOBMemObject::repInstanceOfRepOccurrence},
+    {"referenceComponent", &QOBMemObject::referenceComponent},
+    {"instanceComponent", &QOBMemObject::instanceComponent},
+    {"childOccurrences", &QOBMemObject::childOccurrences},
+    {"repOccurrences", &QOBMemObject::repOccurrences},
+    {"childEntities", &QOBMemObject::childEntities},
+    {"childNavigations", &QOBMemObject::childNavigations},
+    {"components", &QOBMemObject::components},
+};
+
+const std::pair<const char*, HRESULT QOBMemObject::*> kCodes[] = {
+    {"repOccurrencesResult", &QOBMemObject::repOccurrencesResult},
+    {"childNavigationsResult", &QOBMemObject::childNavigationsResult},
+    {"listComponentsResult", &QOBMemObject::listComponentsResult},
+    {"supportsResult", &QOBMemObject::supportsResult},
+};
+
+QOBBrowseJson Name(const QOBMemObject* iObject) { return iObject ? QOBBrowseJson(iObject->Name()) : QOBBrowseJson(); }
+
+template <class Objects>
+QOBBrowseJson Names(const Objects& iObjects) {
+  QOBBrowseJson names = QOBBrowseJson::array();
+  for (const QOBMemObject* object : iObjects) names.push_back(Name(object));
+  return names;
+}
+
+QOBBrowseJson Interfaces(const QOBMemObject& iObject) {
+  QOBBrowseJson names = QOBBrowseJson::array();
+  for (QOBMemInterface i : QOBMemAllInterfaces)
+    if (iObject.AnswersTo(i)) names.push_back(std::string(QOBMemInterfaceName(i)));
+  return names;
+}
+
+/// The object's interfaces, then every relation and answer that is not the default.
+QOBBrowseJson Summary(const QOBMemObject& iObject) {
+  QOBBrowseJson summary = {{"interfaces", Interfaces(iObject)}};
+  for (const auto& [key, member] : kRelations) {
+    if (const auto* single = std::get_if<SingleRelation>(&member); single && iObject.*(*single))
+      summary[key] = Name(iObject.*(*single));
+    if (const auto* list = std::get_if<ListRelation>(&member); list && !(iObject.*(*list)).empty())
+      summary[key] = Names(iObject.*(*list));
+  }
+  if (iObject.children) summary["children"] = Names(*iObject.children);
+  for (const auto& [key, member] : kCodes)
+    if (iObject.*member != S_OK) summary[key] = QOBBrowseResult(iObject.*member);
+  if (!iObject.alias.empty()) summary["alias"] = iObject.alias;
+  if (!iObject.supports.empty()) summary["supports"] = iObject.supports;
+  if (!iObject.plmType.empty()) summary["plmType"] = iObject.plmType;
+  if (iObject.onceInstanciable) summary["onceInstanciable"] = true;
+  if (!iObject.baseObject) summary["baseObject"] = false;
+  return summary;
+}
+
+QOBBrowseJson Frame(const QOBMemFrame& iFrame) {
+  QOBBrowseJson frame;
+  frame["navigatorWindow"] = iFrame.navigatorWindow ? QOBBrowseJson{{"root", Name(iFrame.navigatorRoot)}} : nullptr;
+  QOBBrowseJson layout;
+  if (iFrame.layout)
+    layout["window"] = iFrame.layoutWindow ? QOBBrowseJson{{"content", Name(iFrame.content)}} : nullptr;
+  frame["layout"] = layout;
+  return frame;
+}
+
+QOBBrowseJson Helper(const QOBMemScene& iScene, const QOBSceneHelperAnswers& iAnswers) {
+  QOBBrowseJson roots = QOBBrowseJson::object();
+  // In scene order, not in the order of the map's pointer keys.
+  for (const QOBMemObject* object : iScene.Objects())
+    if (auto where = iAnswers.roots.find(object); where != iAnswers.roots.end())
+      roots[object->Name()] = Names(where->second);
+  QOBBrowseJson types = QOBBrowseJson::object();
+  for (const auto& [type, components] : iAnswers.types) types[type] = Names(components);
+  return {{"roots", roots}, {"types", types}};
+}
+
+void RunCheck(QOBBrowseSession& ioSession) {
+  const QOBMemScene& scene = ioSession.Scene();
+  QOBBrowseJson objects = QOBBrowseJson::object();
+  for (const QOBMemObject* object : scene.Objects())
+    if (object) objects[object->Name()] = Summary(*object);
+  QOBBrowseJson& output = ioSession.Output();
+  output["scene"] = ioSession.Options().scene;
+  output["objectCount"] = objects.size();
+  output["objects"] = std::move(objects);
+  output.update(Frame(scene.frame));
+  output["helper"] = Helper(scene, ioSession.HelperAnswers());
+}
+}  // namespace
+
+QOBBrowseRunner QOBBrowseDeclareCheck(CLI::App&) { return RunCheck; }

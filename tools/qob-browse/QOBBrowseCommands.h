@@ -1,0 +1,34 @@
+// The commands of qob-browse. A command is a declaring function and one row
+// of the table in QOBBrowseCommands.cpp.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <span>
+
+#include "QOBBrowseSession.h"
+
+/// Runs a command whose arguments have been parsed.
+using QOBBrowseRunner = std::function<void(QOBBrowseSession&)>;
+
+/// A command of qob-browse.
+struct QOBBrowseCommand {
+  const char* name;
+  const char* summary;
+  /// Declares the command's own arguments on its subcommand and returns the
+  /// function that runs it with their parsed values.
+  QOBBrowseRunner (*declare)(CLI::App& ioSubcommand);
+};
+
+/// Every command, in the order the help lists them.
+std::span<const QOBBrowseCommand> QOBBrowseCommands();
+
+/// `check`: prints a summary of the scene; calls nothing.
+QOBBrowseRunner QOBBrowseDeclareCheck(CLI::App& ioSubcommand);
+/// `resolve NODE [--reference-in NAME] [--instance-in NAME]`: GetReference,
+/// GetInstance and GetReferenceInstance in turn.
+QOBBrowseRunner QOBBrowseDeclareResolve(CLI::App& ioSubcommand);
+
+/// Declares a positional argument naming a scene object (or ":null").
+CLI::Option* QOBBrowseAddObjectArgument(CLI::App& ioSubcommand, const std::string& iName, std::string& oValue,
+                                        const std::string& iHelp);

@@ -1,0 +1,107 @@
+// What every command of qob-browse shares: its arguments naming scene
+// objects, the run with fail-at and trace, the output document with its
+// results and names, the references report and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "QOBIPLMComponent.h"
+#include "QOBListPtr.h"
+#include "QOBListValQOBBaseUnknown_var.h"
+#include "QOBSceneFile.h"
+
+/// The output document: keys keep the order in which they are written.
+using QOBBrowseJson = nlohmann::ordered_json;
+
+/// The exit statuses of qob-browse.
+enum QOBBrowseStatus : int {
+  QOBBrowseDone = 0,
+  QOBBrowseBadCommandLine = 1,
+  /// The scene is refused, or an argument names nothing usable.
+  QOBBrowseRefused = 2,
+  QOBBrowseUnbalanced = 3,
+};
+
+/// The options every command takes.
+struct QOBBrowseOptions {
+  std::string scene;
+  bool json = false;
+  bool trace = false;
+  /// The counted call that is to raise; 0 for none.
+  std::uint64_t failAt = 0;
+};
+
+/// An argument that names no object, or an object that cannot be used
+/// where it is given. Refused like a bad scene.
+class QOBBrowseArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// One run of one command on a loaded scene. The command reads its
+/// arguments through the session, makes its library calls through Call and
+/// writes its outputs into Output(); Run adds what every command reports.
+class QOBBrowseSession {
+ public:
+  QOBBrowseSession(QOBSceneFile& ioFile, const QOBBrowseOptions& iOptions, std::string_view iCommand);
+
+  QOBMemScene& Scene() const noexcept { return *_file.scene; }
+  const QOBSceneHelperAnswers& HelperAnswers() const noexcept { return _file.helper; }
+  const QOBBrowseOptions& Options() const noexcept { return _options; }
+
+  // Arguments. `iWhat` names the argument in messages ("NODE", "--reference-in").
+
+  /// The object an argument names; null for ":null".
+  QOBMemObject* Object(std::string_view iWhat, const std::string& iName) const;
+  /// Like Object, and the object must be a PLM component.
+  QOBMemObject* Component(std::string_view iWhat, const std::string& iName) const;
+  /// A handle on the object's base-object pointer; null for null.
+  static QOBBaseUnknown_var Handle(QOBMemObject* iObject);
+  /// The object cast to a component handle; null for null.
+  static QOBIPLMComponent_var ComponentHandle(QOBMemObject* iObject);
+  /// A list of handles on the objects named, in order (":null" for a null handle).
+  QOBListValQOBBaseUnknown_var List(std::string_view iWhat, const std::vector<std::string>& iNames) const;
+
+  // Calls and outputs.
+
+  /// Makes one library call and writes its `result` into `oStep`. Once a call
+  /// has raised, no further call is made and their `result` is null.
+  void Call(QOBBrowseJson& oStep, const std::function<HRESULT()>& iCall);
+  /// The output document; commands add their outputs to it.
+  QOBBrowseJson& Output() noexcept { return _output; }
+  /// The name of the object behind a pointer (any interface); null for null.
+  QOBBrowseJson Name(QOBBaseUnknown* iPointer) const;
+  /// The names of the entries of a list.
+  QOBBrowseJson Names(const QOBListValQOBBaseUnknown_var& iList) const;
+  QOBBrowseJson Names(QOBListPtrQOBBaseUnknown& iList) const;
+
+  /// Runs the command with the scene active, counting (and failing, tracing)
+  /// the platform calls it makes, then adds `raised`, `callCount`,
+  /// `references` and `calls` to the output. The command must have released
+  /// everything it received when it returns. Returns the exit status.
+  /// QOBBrowseArgumentError passes through.
+  int Run(const std::function<void(QOBBrowseSession&)>& iCommand);
+
+  /// Prints the output: the JSON document, or the same for people.
+  void Print(std::ostream& oOut) const;
+
+ private:
+  QOBSceneFile& _file;
+  QOBBrowseOptions _options;
+  QOBBrowseJson _output;
+  std::optional<std::string> _raised;
+};
+
+/// The `{code, name}` form of a result code.
+QOBBrowseJson QOBBrowseResult(HRESULT iCode);
+
+/// Prints a JSON document for people: one `key: value` line per member,
+/// nested members indented, arrays of names on one line.
+void QOBBrowsePrintText(const QOBBrowseJson& iDocument, std::ostream& oOut);
