@@ -5,6 +5,9 @@ namespace {
 constexpr QOBBrowseCommand kCommands[] = {
     {"check", "print a summary of the scene: objects, interfaces, relations", QOBBrowseDeclareCheck},
     {"resolve", "run GetReference, GetInstance and GetReferenceInstance on NODE", QOBBrowseDeclareResolve},
+    {"is-folder", "run IsFolder on COMPONENT", QOBBrowseDeclareIsFolder},
+    {"roots", "run RetrieveRootsNoFake, with a helper answering from the scene", QOBBrowseDeclareRoots},
+    {"copy-roots", "run GetPLMCopyRoots, with a helper answering from the scene", QOBBrowseDeclareCopyRoots},
 };
 }  // namespace
 

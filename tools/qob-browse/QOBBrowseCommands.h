@@ -28,6 +28,12 @@ QOBBrowseRunner QOBBrowseDeclareCheck(CLI::App& ioSubcommand);
 /// `resolve NODE [--reference-in NAME] [--instance-in NAME]`: GetReference,
 /// GetInstance and GetReferenceInstance in turn.
 QOBBrowseRunner QOBBrowseDeclareResolve(CLI::App& ioSubcommand);
+/// `is-folder COMPONENT [--flags-in F,R]`: IsFolder with the component's pointer.
+QOBBrowseRunner QOBBrowseDeclareIsFolder(CLI::App& ioSubcommand);
+/// `roots [--preset NAME,...]`: RetrieveRootsNoFake into a list holding the preset entries.
+QOBBrowseRunner QOBBrowseDeclareRoots(CLI::App& ioSubcommand);
+/// `copy-roots [--preset NAME,...]`: GetPLMCopyRoots, likewise.
+QOBBrowseRunner QOBBrowseDeclareCopyRoots(CLI::App& ioSubcommand);
 
 /// Declares a positional argument naming a scene object (or ":null").
 CLI::Option* QOBBrowseAddObjectArgument(CLI::App& ioSubcommand, const std::string& iName, std::string& oValue,
