@@ -1,0 +1,351 @@
+// The scene loader: what it refuses, with which line, and what it builds
+// from a scene it accepts.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "QOBIPLMComponent.h"
+#include "QOBIPLMNavReference.h"
+#include "QOBSceneFile.h"
+
+namespace {
+using enum QOBMemInterface;
+
+// ---------------------------------------------------------------------------
+// Refused scenes
+
+struct BadScene {
+  const char* label;
+  std::string text;
+  /// What the message must contain after "t.json: ".
+  const char* message;
+};
+
+void PrintTo(const BadScene& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+/// A scene whose `objects` member is `iObjects`.
+std::string Objects(const std::string& iObjects) { return R"({"objects": )" + iObjects + "}"; }
+
+class BadSceneTest : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(BadSceneTest, IsRefusedWithOneLineNamingFilePlaceAndFault) {
+  const BadScene& c = GetParam();
+  try {
+    QOBLoadScene(c.text, "t.json");
+    FAIL() << "the scene was accepted";
+  } catch (const QOBSceneError& e) {
+    const std::string message = e.what();
+    EXPECT_TRUE(message.starts_with("t.json: ")) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+const std::string kOccurrence = R"("interfaces": ["QOBIPLMNavOccurrence"])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadSceneTest,
+    ::testing::Values(
+        // Not JSON, or not a JSON object.
+        BadScene{"syntax", "{\n  \"objects\": {},\n  \"layout\" null\n}",
+                 "line 3, column 15: syntax error while parsing object separator"},
+        BadScene{"truncated", R"({"objects": {)", "line 1, column 14: syntax error"},
+        BadScene{"empty", "  \n", "top level: the scene is empty"},
+        BadScene{"trailing text", R"({} {})", "line 1, column 4: syntax error"},
+        BadScene{"invalid UTF-8", "{\"objects\": {\"\xff\": {}}}", "ill-formed UTF-8"},
+        BadScene{"raw line break in a string", "{\"objects\": {\"a\nb\": {}}}", "control character"},
+        BadScene{"number too large for JSON", Objects(R"({"S": {"interfaces": ["QOBIPLMComponentsSet"],
+                                                      "listComponentsResult": 1e400}})"),
+                 "objects.S.listComponentsResult: number overflow"},
+        BadScene{"nested too deep", Objects(std::string(100000, '[')), "nested deeper than 64 levels"},
+        BadScene{"top level not an object", "[]", "top level: must be a JSON object, not an array"},
+        // Wrong JSON types.
+        BadScene{"objects not an object", Objects("[]"), "objects: must be an object of objects by name, not an array"},
+        BadScene{"object not an object", Objects(R"({"O": null})"), "objects.O: must be an object, not null"},
+        BadScene{"relation not a name", Objects(R"({"O": {)" + kOccurrence + R"(, "referenceOfOccurrence": 3}})"),
+                 "objects.O.referenceOfOccurrence: must be an object name or null, not a number"},
+        BadScene{"list relation not an array", Objects(R"({"O": {)" + kOccurrence + R"(, "childOccurrences": "O"}})"),
+                 "objects.O.childOccurrences: must be an array of object names (or nulls), not a string"},
+        BadScene{"list entry not a name", Objects(R"({"O": {)" + kOccurrence + R"(, "childOccurrences": [true]}})"),
+                 "objects.O.childOccurrences[0]: must be an object name or null, not a boolean"},
+        BadScene{"flag not a boolean", Objects(R"({"O": {"baseObject": 0}})"),
+                 "objects.O.baseObject: must be true or false"},
+        BadScene{"knowledge types not names", R"({"knowledgeTypes": [null]})",
+                 "knowledgeTypes[0]: must be a name, not null"},
+        BadScene{"helper roots not lists", R"({"objects": {"C": {}}, "helper": {"roots": {"C": "C"}}})",
+                 "helper.roots.C: must be an array"},
+        // Unknown keys, at every level.
+        BadScene{"unknown top-level key", R"({"object": {}})", "object: unknown key \"object\""},
+        BadScene{"unknown object key", Objects(R"({"O": {"interface": []}})"), "objects.O.interface: unknown key"},
+        BadScene{"unknown navigator window key", R"({"navigatorWindow": {"roots": null}})",
+                 "navigatorWindow.roots: unknown key"},
+        BadScene{"unknown window key", R"({"layout": {"window": {"contents": null}}})",
+                 "layout.window.contents: unknown key"},
+        BadScene{"unknown helper key", R"({"helper": {"type": {}}})", "helper.type: unknown key"},
+        BadScene{"unknown interface", Objects(R"({"O": {"interfaces": ["QOBIPLMComponent", "QOBIPLMPart"]}})"),
+                 "objects.O.interfaces[1]: unknown interface \"QOBIPLMPart\""},
+        // Names.
+        BadScene{"missing target", Objects(R"({"O1": {)" + kOccurrence + R"(, "childOccurrences": ["O1", "O9"]}})"),
+                 "objects.O1.childOccurrences[1]: no object named \"O9\""},
+        BadScene{"missing navigator root", R"({"navigatorWindow": {"root": "R"}})",
+                 "navigatorWindow.root: no object named \"R\""},
+        BadScene{"missing content", R"({"layout": {"window": {"content": "C"}}})",
+                 "layout.window.content: no object named \"C\""},
+        BadScene{"missing helper content", R"({"helper": {"roots": {"C": []}}})",
+                 "helper.roots.C: no object named \"C\""},
+        BadScene{"missing helper component", R"({"objects": {"C": {}}, "helper": {"types": {"T": ["C", "X"]}}})",
+                 "helper.types.T[1]: no object named \"X\""},
+        BadScene{"empty name", Objects(R"({"": {}})"), "a name must not be empty"},
+        BadScene{"name beginning with a colon", Objects(R"({":null": {}})"), "a name must not begin with ':'"},
+        BadScene{"type name beginning with a colon", R"({"plmTypes": {"A": ":B"}})",
+                 "plmTypes.A: a name must not begin with ':'"},
+        BadScene{"same object name twice", Objects(R"({"O": {}, "P": {}, "O": {}})"),
+                 "objects.O: a second object named \"O\""},
+        BadScene{"same key twice", R"({"objects": {}, "objects": {}})", "objects: the key \"objects\" is given twice"},
+        // Interfaces that relations and fields need, and that targets must answer to.
+        BadScene{"relation without its interface", Objects(R"({"O": {"childOccurrences": []}})"),
+                 "objects.O.childOccurrences: needs the object to answer to QOBIPLMNavOccurrence"},
+        BadScene{"null relation without its interface", Objects(R"({"O": {"referenceComponent": null}})"),
+                 "objects.O.referenceComponent: needs the object to answer to QOBIImmKUDPLMObjectUI"},
+        BadScene{"result code without its listing", Objects(R"({"O": {"childNavigationsResult": "S_OK"}})"),
+                 "objects.O.childNavigationsResult: needs the object to answer to QOBIImmOccurrenceNavigate"},
+        BadScene{"answer without its interface", Objects(R"({"O": {"plmType": "Part"}})"),
+                 "objects.O.plmType: needs the object to answer to QOBIPLMComponent"},
+        BadScene{"target without its interface",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "referenceOfOccurrence": "I"},
+                             "I": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]}})"),
+                 "objects.O.referenceOfOccurrence: \"I\" does not answer to QOBIPLMNavReference"},
+        BadScene{"list target without its interface",
+                 Objects(R"({"S": {"interfaces": ["QOBIPLMComponentsSet"], "components": [null, "S"]}})"),
+                 "objects.S.components[1]: \"S\" does not answer to QOBIPLMComponent"},
+        // Codes.
+        BadScene{"unknown code name",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "repOccurrencesResult": "E_NOTIMPL"}})"),
+                 "objects.O.repOccurrencesResult: \"E_NOTIMPL\" is no result code"},
+        BadScene{"code above the range",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "repOccurrencesResult": 2147483648}})"),
+                 "2147483648 is outside the 32-bit signed range"},
+        BadScene{"code below the range",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "repOccurrencesResult": -2147483649}})"),
+                 "-2147483649 is outside the 32-bit signed range"},
+        BadScene{"fractional code", Objects(R"({"O": {)" + kOccurrence + R"(, "repOccurrencesResult": 1.5}})"),
+                 "not a fractional number"},
+        // The type hierarchy.
+        BadScene{"type cycle", R"({"plmTypes": {"A": "B", "B": "C", "C": "A"}})",
+                 "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> A"},
+        BadScene{"type that is its own parent", R"({"plmTypes": {"Root": null, "A": "A"}})",
+                 "plmTypes.A: the type hierarchy has a cycle: A -> A"},
+        BadScene{"cycle above a sound type", R"({"plmTypes": {"D": "B", "B": "C", "C": "B"}})",
+                 "plmTypes.B: the type hierarchy has a cycle: B -> C -> B"}));
+
+TEST(SceneFileTest, AMissingFileOrADirectoryIsRefusedByName) {
+  const std::string missing = ::testing::TempDir() + "no-such-scene.json";
+  EXPECT_THROW(
+      try { QOBLoadSceneFile(missing); } catch (const QOBSceneError& e) {
+        EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file (No such file or directory)");
+        throw;
+      },
+      QOBSceneError);
+  EXPECT_THROW(
+      try { QOBLoadSceneFile(::testing::TempDir()); } catch (const QOBSceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("is a directory"), std::string::npos) << e.what();
+        throw;
+      },
+      QOBSceneError);
+}
+
+// ---------------------------------------------------------------------------
+// Accepted scenes
+
+/// A loaded scene and access to its objects by name.
+class LoadedSceneTest : public ::testing::Test {
+ protected:
+  void Load(const std::string& iText) { file = QOBLoadScene(iText); }
+  QOBMemObject& Obj(const std::string& iName) {
+    QOBMemObject* object = file.scene->Find(iName);
+    if (!object) throw std::invalid_argument("no object named " + iName);
+    return *object;
+  }
+  QOBMemObject* Ptr(const std::string& iName) { return &Obj(iName); }
+
+  QOBSceneFile file;
+};
+
+TEST_F(LoadedSceneTest, RelationsPointAtTheirTargetsInOrderWithNulls) {
+  Load(R"({"objects": {
+    "O1": {"interfaces": ["QOBIPLMNavOccurrence", "QOBINavigateObject"],
+           "referenceOfOccurrence": "R", "instanceOfOccurrence": null,
+           "childOccurrences": ["O2", null, "O1"], "children": ["R", null]},
+    "O2": {"interfaces": ["QOBIPLMNavOccurrence", "QOBINavigateObject"], "children": []},
+    "O3": {"interfaces": ["QOBINavigateObject"], "children": null},
+    "R":  {"interfaces": ["QOBIPLMNavReference"], "childEntities": null}
+  }})");
+  const QOBMemObject& o1 = Obj("O1");
+  EXPECT_EQ(o1.referenceOfOccurrence, Ptr("R"));
+  EXPECT_EQ(o1.instanceOfOccurrence, nullptr);
+  EXPECT_EQ(o1.childOccurrences, (std::vector<QOBMemObject*>{Ptr("O2"), nullptr, Ptr("O1")}));
+  EXPECT_EQ(o1.children, (std::vector<QOBMemObject*>{Ptr("R"), nullptr}));
+  EXPECT_EQ(Obj("O2").children, std::vector<QOBMemObject*>{}) << "[] is an empty list";
+  EXPECT_EQ(Obj("O3").children, std::nullopt) << "null is no list";
+  EXPECT_EQ(Obj("R").children, std::nullopt) << "absent is no list";
+  EXPECT_TRUE(Obj("R").childEntities.empty());
+}
+
+TEST_F(LoadedSceneTest, ObjectsAnswerToExactlyTheirInterfacesAndKeepTheSceneOrder) {
+  Load(R"({"objects": {
+    "Z": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"]},
+    "A": {"baseObject": false},
+    "M": {}
+  }})");
+  const QOBMemSnapshot before = file.scene->Snapshot();
+  {
+    const QOBIPLMComponent_var component = Obj("Z").Unknown();
+    const QOBIPLMNavReference_var reference = Obj("Z").Unknown();
+    EXPECT_TRUE(!!component);
+    EXPECT_FALSE(!!reference);
+    for (QOBMemInterface i : QOBMemAllInterfaces)
+      EXPECT_EQ(Obj("Z").AnswersTo(i), i == NavOccurrence || i == Component);
+  }
+  void* base = nullptr;
+  EXPECT_LT(Obj("A").Unknown()->QueryInterface(CLSID_QOBBaseUnknown, &base), 0);
+  EXPECT_EQ(base, nullptr) << "baseObject: false";
+  ASSERT_EQ(Obj("M").Unknown()->QueryInterface(CLSID_QOBBaseUnknown, &base), S_OK);
+  static_cast<QOBBaseUnknown*>(base)->Release();
+  EXPECT_TRUE(file.scene->BalanceSince(before).balanced);
+
+  std::vector<std::string> names;
+  for (const QOBMemObject* object : file.scene->Objects()) names.push_back(object->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Z", "A", "M"}));
+}
+
+TEST_F(LoadedSceneTest, AnswersAreReadAndDefaultsFilledIn) {
+  Load(R"({"objects": {
+    "Full": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIImmOccurrenceNavigate", "QOBIPLMComponentsSet",
+                            "QOBIAlias", "QOBILomObject", "QOBIPLMComponent"],
+             "repOccurrencesResult": "S_FALSE", "childNavigationsResult": -1, "listComponentsResult": "E_FAIL",
+             "alias": "Session_Working_Area", "supports": ["ZALFLD_FolderReference"], "supportsResult": "E_INVALIDARG",
+             "plmType": "Part", "onceInstanciable": true},
+    "Bare": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIAlias", "QOBILomObject", "QOBIPLMComponent"]}
+  }})");
+  const QOBMemObject& full = Obj("Full");
+  EXPECT_EQ(full.repOccurrencesResult, S_FALSE);
+  EXPECT_EQ(full.childNavigationsResult, -1);
+  EXPECT_EQ(full.listComponentsResult, E_FAIL);
+  EXPECT_EQ(full.alias, "Session_Working_Area");
+  EXPECT_EQ(full.supports, std::vector<std::string>{"ZALFLD_FolderReference"});
+  EXPECT_EQ(full.supportsResult, E_INVALIDARG);
+  EXPECT_EQ(full.plmType, "Part");
+  EXPECT_TRUE(full.onceInstanciable);
+
+  const QOBMemObject& bare = Obj("Bare");
+  EXPECT_EQ(bare.repOccurrencesResult, S_OK);
+  EXPECT_EQ(bare.alias, "");
+  EXPECT_TRUE(bare.supports.empty());
+  EXPECT_EQ(bare.supportsResult, S_OK);
+  EXPECT_EQ(bare.plmType, "");
+  EXPECT_FALSE(bare.onceInstanciable);
+  EXPECT_TRUE(bare.baseObject);
+}
+
+struct CodeCase {
+  const char* json;
+  HRESULT code;
+};
+
+class CodeTest : public LoadedSceneTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(CodeTest, IsReadAsTheResultCode) {
+  Load(std::string(R"({"objects": {"S": {"interfaces": ["QOBIPLMComponentsSet"], "listComponentsResult": )") +
+       GetParam().json + "}}}");
+  EXPECT_EQ(Obj("S").listComponentsResult, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(NamesAndBounds, CodeTest,
+                         ::testing::Values(CodeCase{R"("S_OK")", S_OK}, CodeCase{R"("S_FALSE")", S_FALSE},
+                                           CodeCase{R"("E_FAIL")", E_FAIL}, CodeCase{R"("E_INVALIDARG")", E_INVALIDARG},
+                                           CodeCase{"-2147467259", E_FAIL}, CodeCase{"2147483647", 2147483647},
+                                           CodeCase{"-2147483648", std::numeric_limits<HRESULT>::min()},
+                                           CodeCase{"7", 7}));
+
+TEST_F(LoadedSceneTest, TypesDefaultToTheFolderTypesAndTheTwoDocumentRoots) {
+  Load(R"({"plmTypes": {"Part": null, "Bolt": "Part", "Manual": "Document"}})");
+  const QOBMemScene& scene = *file.scene;
+  for (const char* type : {"ZALFLD_FolderRootReference", "ZALFLD_FolderReference", "ZALFLD_FolderInstance"})
+    EXPECT_NE(scene.KnowledgeType(type), nullptr) << type;
+  EXPECT_TRUE(scene.IsKindOf("Bolt", "Part"));
+  EXPECT_TRUE(scene.IsKindOf("Manual", "Document"));
+  EXPECT_FALSE(scene.IsKindOf("Document", "Manual"));
+  EXPECT_FALSE(scene.IsKindOf("PLMDMTDocument", "Document"));
+  EXPECT_TRUE(scene.IsKindOf("Unlisted", "Unlisted")) << "a type no one lists is a root type";
+}
+
+TEST_F(LoadedSceneTest, ListedTypesReplaceTheDefaults) {
+  Load(R"({"knowledgeTypes": ["Mine"], "plmTypes": {"Document": "PLMDMTDocument"}})");
+  EXPECT_NE(file.scene->KnowledgeType("Mine"), nullptr);
+  EXPECT_EQ(file.scene->KnowledgeType("ZALFLD_FolderReference"), nullptr);
+  EXPECT_TRUE(file.scene->IsKindOf("Document", "PLMDMTDocument"));
+}
+
+/// The frame state expected, with "X" the only object that can be a root or content.
+struct FrameState {
+  bool navigatorWindow = false;
+  bool rootIsX = false;
+  bool layout = false;
+  bool layoutWindow = false;
+  bool contentIsX = false;
+};
+
+struct FrameCase {
+  const char* label;
+  const char* frame;
+  FrameState expected;
+};
+
+void PrintTo(const FrameCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class FrameTest : public LoadedSceneTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameTest, IsBuiltAsTheSceneSays) {
+  Load(std::string(R"({"objects": {"X": {}})") + GetParam().frame + "}");
+  const QOBMemFrame& frame = file.scene->frame;
+  const FrameState& expected = GetParam().expected;
+  EXPECT_EQ(frame.navigatorWindow, expected.navigatorWindow);
+  EXPECT_EQ(frame.navigatorRoot, expected.rootIsX ? Ptr("X") : nullptr);
+  EXPECT_EQ(frame.layout, expected.layout);
+  EXPECT_EQ(frame.layoutWindow, expected.layoutWindow);
+  EXPECT_EQ(frame.content, expected.contentIsX ? Ptr("X") : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameTest,
+    ::testing::Values(FrameCase{"nothing", "", {}},
+                      FrameCase{"null window and layout", R"(, "navigatorWindow": null, "layout": null)", {}},
+                      FrameCase{"window with a root", R"(, "navigatorWindow": {"root": "X"})", {true, true}},
+                      FrameCase{"window with a null root", R"(, "navigatorWindow": {"root": null})", {true}},
+                      FrameCase{"window without root", R"(, "navigatorWindow": {})", {true}},
+                      FrameCase{"layout without window", R"(, "layout": {"window": null})", {false, false, true}},
+                      FrameCase{"window without content", R"(, "layout": {"window": {}})", {false, false, true, true}},
+                      FrameCase{"window with content",
+                                R"(, "layout": {"window": {"content": "X"}})",
+                                {false, false, true, true, true}}));
+
+TEST_F(LoadedSceneTest, HelperAnswersNameTheirObjects) {
+  Load(R"({"objects": {"C": {}, "A": {}, "B": {}},
+           "helper": {"roots": {"C": ["B", null, "A"], "A": []}, "types": {"Folder": ["A"], "None": []}}})");
+  const QOBSceneHelperAnswers& helper = file.helper;
+  EXPECT_EQ(helper.roots.at(Ptr("C")), (std::vector<QOBMemObject*>{Ptr("B"), nullptr, Ptr("A")}));
+  EXPECT_TRUE(helper.roots.at(Ptr("A")).empty());
+  EXPECT_FALSE(helper.roots.contains(Ptr("B")));
+  EXPECT_EQ(helper.types.at("Folder"), std::vector<const QOBMemObject*>{Ptr("A")});
+  EXPECT_TRUE(helper.types.at("None").empty());
+}
+
+TEST(SampleSceneTest, Loads) {
+  const QOBSceneFile file = QOBLoadSceneFile(QOB_EXAMPLE_SCENES "/bike.json");
+  ASSERT_NE(file.scene->Find("Wheel.1"), nullptr);
+  EXPECT_EQ(file.scene->Find("Wheel.1")->referenceOfOccurrence, file.scene->Find("Wheel.2")->referenceOfOccurrence)
+      << "the two wheels share their part reference";
+}
+
+}  // namespace
