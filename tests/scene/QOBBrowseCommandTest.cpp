@@ -1,0 +1,467 @@
+// qob-browse run as a process: its JSON output for check and resolve, its
+// exit statuses, fault injection at every call, and wrong command lines.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+using Json = nlohmann::json;
+
+const std::string kBikeScene = QOB_EXAMPLE_SCENES "/bike.json";
+
+/// What one run of the command gave.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+
+  Json Output() const { return Json::parse(out); }
+};
+
+std::string Slurp(const std::string& iPath) {
+  std::ifstream in(iPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShellQuote(const std::string& iArgument) {
+  std::string quoted = "'";
+  for (char c : iArgument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+/// A directory of its own for each test, for scenes and captured output.
+std::string TestDirectory() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::string directory = ::testing::TempDir() + "qob-browse-" + name + "/";
+  std::filesystem::create_directories(directory);
+  return directory;
+}
+
+/// Runs qob-browse with `iArguments`.
+Outcome Browse(const std::vector<std::string>& iArguments) {
+  const std::string directory = TestDirectory();
+  std::string command = ShellQuote(QOB_BROWSE);
+  for (const std::string& argument : iArguments) command += " " + ShellQuote(argument);
+  command += " >" + ShellQuote(directory + "out") + " 2>" + ShellQuote(directory + "err");
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  outcome.out = Slurp(directory + "out");
+  outcome.err = Slurp(directory + "err");
+  return outcome;
+}
+
+/// Writes a scene into the test's directory; returns its path.
+std::string WriteScene(const std::string& iText, const std::string& iName = "scene.json") {
+  const std::string path = TestDirectory() + iName;
+  std::ofstream(path, std::ios::binary) << iText;
+  return path;
+}
+
+/// The `{code, name}` form of a named result; null for "null".
+Json Result(const std::string& iName) {
+  if (iName == "null") return nullptr;
+  const std::pair<const char*, int> codes[] = {
+      {"S_OK", 0}, {"S_FALSE", 1}, {"E_FAIL", -2147467259}, {"E_INVALIDARG", -2147024809}};
+  for (const auto& [name, code] : codes)
+    if (iName == name) return {{"code", code}, {"name", name}};
+  throw std::invalid_argument("no result named " + iName);
+}
+
+/// An object name, or JSON null for "null".
+Json Name(const std::string& iName) { return iName == "null" ? Json() : Json(iName); }
+
+std::vector<std::string> Keys(const Json& iObject) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : iObject.items()) keys.push_back(key);
+  return keys;
+}
+
+// ---------------------------------------------------------------------------
+// check
+
+TEST(CheckCommandTest, SummarisesObjectsInterfacesRelationsAndFrame) {
+  const Outcome run = Browse({WriteScene(R"({
+    "objects": {
+      "O": {"interfaces": ["QOBINavigateObject", "QOBIPLMNavOccurrence"], "referenceOfOccurrence": "R",
+            "childOccurrences": [null], "children": []},
+      "R": {"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"], "plmType": "Part"}
+    },
+    "navigatorWindow": {"root": "O"},
+    "helper": {"roots": {"R": ["O", null]}}
+  })"),
+                              "check", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json output = run.Output();
+  EXPECT_EQ(output["command"], "check");
+  EXPECT_EQ(output["objectCount"], 2);
+  EXPECT_EQ(output["objects"]["O"], Json::parse(R"({
+    "interfaces": ["QOBIPLMNavOccurrence", "QOBINavigateObject"], "referenceOfOccurrence": "R",
+    "childOccurrences": [null], "children": []})"));
+  EXPECT_EQ(output["objects"]["R"],
+            Json::parse(R"({"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"], "plmType": "Part"})"));
+  EXPECT_EQ(output["navigatorWindow"], Json::parse(R"({"root": "O"})"));
+  EXPECT_EQ(output["layout"], nullptr);
+  EXPECT_EQ(output["helper"]["roots"], Json::parse(R"({"R": ["O", null]})"));
+  EXPECT_EQ(output["callCount"], 0);
+  EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+  EXPECT_FALSE(output.contains("calls"));
+}
+
+TEST(CheckCommandTest, PrintsForPeopleWithoutJson) {
+  const Outcome run = Browse({kBikeScene, "check"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Wheel.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("referenceOfOccurrence: Wheel"), std::string::npos) << run.out;
+  EXPECT_FALSE(Json::accept(run.out));
+}
+
+// ---------------------------------------------------------------------------
+// resolve, over the kinds of node
+
+/// One operation's expected result and outputs ("null" for null).
+struct Step {
+  const char* result;
+  const char* reference = nullptr;
+  const char* instance = nullptr;
+};
+
+struct ResolveCase {
+  const char* label;
+  /// The `objects` of the scene.
+  const char* objects;
+  /// NODE and any options.
+  std::vector<std::string> arguments;
+  Step getReference;
+  Step getInstance;
+  Step getReferenceInstance;
+};
+
+void PrintTo(const ResolveCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+Json Expected(const Step& iStep) {
+  Json step = {{"result", Result(iStep.result)}};
+  if (iStep.reference) step["reference"] = Name(iStep.reference);
+  if (iStep.instance) step["instance"] = Name(iStep.instance);
+  return step;
+}
+
+class ResolveCommandTest : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveCommandTest, PrintsEachOperationsResultAndOutputs) {
+  const ResolveCase& c = GetParam();
+  std::vector<std::string> arguments = {WriteScene(std::string(R"({"objects": )") + c.objects + "}"), "resolve"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.push_back("--json");
+  const Outcome run = Browse(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json output = run.Output();
+  EXPECT_EQ(Keys(output), (std::vector<std::string>{"callCount", "command", "getInstance", "getReference",
+                                                    "getReferenceInstance", "references"}));
+  EXPECT_EQ(output["command"], "resolve");
+  EXPECT_EQ(output["getReference"], Expected(c.getReference));
+  EXPECT_EQ(output["getInstance"], Expected(c.getInstance));
+  EXPECT_EQ(output["getReferenceInstance"], Expected(c.getReferenceInstance));
+  EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, ResolveCommandTest,
+    ::testing::Values(
+        ResolveCase{
+            "null node", "{}", {":null"}, {"E_FAIL", "null"}, {"E_FAIL", nullptr, "null"}, {"E_FAIL", "null", "null"}},
+        ResolveCase{"instance",
+                    R"({"N": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"], "referenceOfInstance": "R"},
+                        "R": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "R"},
+                    {"S_OK", nullptr, "N"},
+                    {"S_OK", "R", "N"}},
+        ResolveCase{"instance without reference",
+                    R"({"N": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"E_FAIL", "null"},
+                    {"S_OK", nullptr, "N"},
+                    {"E_FAIL", "null", "null"}},
+        ResolveCase{"instance without reference, outputs preset",
+                    R"({"N": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]},
+                        "P": {"interfaces": ["QOBIPLMComponent"]}})",
+                    {"N", "--reference-in", "P", "--instance-in", "P"},
+                    {"S_OK", "P"},
+                    {"S_OK", nullptr, "N"},
+                    {"S_OK", "P", "N"}},
+        ResolveCase{"occurrence",
+                    R"({"N": {"interfaces": ["QOBIPLMNavOccurrence"], "referenceOfOccurrence": "R",
+                              "instanceOfOccurrence": "I"},
+                        "R": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]},
+                        "I": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "R"},
+                    {"S_OK", nullptr, "I"},
+                    {"S_OK", "R", "I"}},
+        ResolveCase{"occurrence without instance, instance preset",
+                    R"({"N": {"interfaces": ["QOBIPLMNavOccurrence"], "referenceOfOccurrence": "R"},
+                        "R": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]},
+                        "P": {"interfaces": ["QOBIPLMComponent"]}})",
+                    {"N", "--instance-in", "P"},
+                    {"S_OK", "R"},
+                    {"S_OK", nullptr, "P"},
+                    {"S_OK", "R", "P"}},
+        ResolveCase{"representation occurrence",
+                    R"({"N": {"interfaces": ["QOBIPLMNavRepOccurrence", "QOBIPLMComponent"],
+                              "repInstanceOfRepOccurrence": "RI"},
+                        "RI": {"interfaces": ["QOBIPLMNavRepInstance", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "N"},
+                    {"S_OK", nullptr, "RI"},
+                    {"S_OK", "N", "RI"}},
+        ResolveCase{"representation instance",
+                    R"({"N": {"interfaces": ["QOBIPLMNavRepInstance", "QOBIPLMComponent"],
+                              "repReferenceOfRepInstance": "RR"},
+                        "RR": {"interfaces": ["QOBIPLMNavRepReference", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "RR"},
+                    {"S_OK", nullptr, "N"},
+                    {"S_OK", "RR", "N"}},
+        ResolveCase{"reference",
+                    R"({"N": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "N"},
+                    {"S_FALSE", nullptr, "null"},
+                    {"S_FALSE", "N", "null"}},
+        ResolveCase{"representation reference",
+                    R"({"N": {"interfaces": ["QOBIPLMNavRepReference", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "N"},
+                    {"S_FALSE", nullptr, "null"},
+                    {"S_FALSE", "N", "null"}},
+        ResolveCase{"UI object",
+                    R"({"N": {"interfaces": ["QOBIImmKUDPLMObjectUI"], "referenceComponent": "R",
+                              "instanceComponent": "I"},
+                        "R": {"interfaces": ["QOBIPLMComponent"]}, "I": {"interfaces": ["QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "R"},
+                    {"S_OK", nullptr, "I"},
+                    {"S_OK", "R", "I"}},
+        ResolveCase{"UI object without components",
+                    R"({"N": {"interfaces": ["QOBIImmKUDPLMObjectUI", "QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"E_FAIL", "null"},
+                    {"S_OK", nullptr, "null"},
+                    {"E_FAIL", "null", "null"}},
+        ResolveCase{"plain component",
+                    R"({"N": {"interfaces": ["QOBIPLMComponent"]}})",
+                    {"N"},
+                    {"S_OK", "N"},
+                    {"S_OK", nullptr, "null"},
+                    {"S_OK", "N", "null"}},
+        ResolveCase{"none of the kinds",
+                    R"({"N": {"interfaces": ["QOBINavigateObject"]}})",
+                    {"N"},
+                    {"E_FAIL", "null"},
+                    {"S_OK", nullptr, "null"},
+                    {"E_FAIL", "null", "null"}}));
+
+TEST(ResolveTraceTest, ListsEveryCallWithTheOpenUnlockersAndCountsThem) {
+  const Outcome traced = Browse({kBikeScene, "resolve", "Wheel.2.ui", "--json", "--trace"});
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  const Json output = traced.Output();
+  const auto call = [](const char* iOp) { return Json{{"op", iOp}, {"on", "Wheel.2.ui"}, {"unlocked", 1}}; };
+  EXPECT_EQ(output["calls"], Json::array({call("GetReferenceComponent"), call("GetInstanceComponent"),
+                                          call("GetReferenceComponent"), call("GetInstanceComponent")}));
+  EXPECT_EQ(output["callCount"], 4);
+
+  const Outcome untraced = Browse({kBikeScene, "resolve", "Wheel.2.ui", "--json"});
+  EXPECT_EQ(untraced.Output()["callCount"], 4);
+  EXPECT_FALSE(untraced.Output().contains("calls"));
+}
+
+TEST(ResolveTextTest, PrintsForPeopleWithoutJson) {
+  const Outcome run = Browse({kBikeScene, "resolve", "Wheel.1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("reference: Wheel\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("instance: Wheel.i1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("S_OK"), std::string::npos) << run.out;
+}
+
+// ---------------------------------------------------------------------------
+// --fail-at, at every call
+
+struct SweepCase {
+  const char* label;
+  /// The scene file, or the text of a scene when it starts with '{'.
+  std::string scene;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const SweepCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class FailAtSweepTest : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  std::vector<std::string> Arguments(std::vector<std::string> iExtra) const {
+    const SweepCase& c = GetParam();
+    std::vector<std::string> arguments = {c.scene.starts_with('{') ? WriteScene(c.scene) : c.scene, "resolve"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), iExtra.begin(), iExtra.end());
+    return arguments;
+  }
+};
+
+const char* const kSteps[] = {"getReference", "getInstance", "getReferenceInstance"};
+
+TEST_P(FailAtSweepTest, EveryCallCanRaiseAndEverythingIsReleased) {
+  const Outcome plain = Browse(Arguments({"--json"}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const Json baseline = plain.Output();
+  const int callCount = baseline["callCount"].get<int>();
+  ASSERT_GT(callCount, 0);
+  for (int n = 1; n <= callCount; ++n) {
+    SCOPED_TRACE("--fail-at " + std::to_string(n));
+    const Outcome run = Browse(Arguments({"--json", "--trace", "--fail-at", std::to_string(n)}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json output = run.Output();
+    EXPECT_TRUE(output["raised"].is_string());
+    EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+    EXPECT_EQ(output["callCount"], n) << "no call after the one that raised";
+    EXPECT_EQ(output["calls"].size(), static_cast<std::size_t>(n));
+    // The steps before the one that raised are as without --fail-at; from
+    // there on none has a result.
+    std::size_t done = 0;
+    while (done < 3 && !output[kSteps[done]]["result"].is_null()) ++done;
+    ASSERT_LT(done, 3u);
+    for (std::size_t i = 0; i < done; ++i) EXPECT_EQ(output[kSteps[i]], baseline[kSteps[i]]) << kSteps[i];
+    for (std::size_t i = done; i < 3; ++i) EXPECT_TRUE(output[kSteps[i]]["result"].is_null()) << kSteps[i];
+  }
+  const Outcome beyond = Browse(Arguments({"--json", "--fail-at", std::to_string(callCount + 1)}));
+  EXPECT_EQ(beyond.Output(), baseline) << "a call that is never made raises nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, FailAtSweepTest,
+    ::testing::Values(SweepCase{"bike occurrence", kBikeScene, {"Wheel.1"}},
+                      SweepCase{"bike representation occurrence", kBikeScene, {"Wheel.2.3D"}},
+                      SweepCase{"bike UI object, outputs preset",
+                                kBikeScene,
+                                {"Wheel.2.ui", "--reference-in", "Frame", "--instance-in", "Frame.i1"}},
+                      SweepCase{"bike instance", kBikeScene, {"Frame.i1"}},
+                      SweepCase{"reference that is also a UI object",
+                                R"({"objects": {"N": {"interfaces": ["QOBIPLMNavReference", "QOBIImmKUDPLMObjectUI",
+                                                                     "QOBIPLMComponent"]}}})",
+                                {"N", "--instance-in", "N"}},
+                      SweepCase{"occurrence that is a representation instance too",
+                                R"({"objects": {"N": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMNavRepInstance",
+                                                                     "QOBIPLMComponent"],
+                                                      "referenceOfOccurrence": "R", "instanceOfOccurrence": "I",
+                                                      "repReferenceOfRepInstance": "RR"},
+                                  "R": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]},
+                                  "I": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]},
+                                  "RR": {"interfaces": ["QOBIPLMNavRepReference", "QOBIPLMComponent"]}}})",
+                                {"N"}}));
+
+// ---------------------------------------------------------------------------
+// Wrong command lines and refused scenes
+
+struct BadLineCase {
+  const char* label;
+  /// The arguments; "SCENE" stands for the bike scene, "EMPTY" for an empty
+  /// file, "DIR" for a directory, "BAD" for a scene with a fault.
+  std::vector<std::string> arguments;
+  int status;
+  /// What the one line on standard error must contain.
+  const char* message;
+};
+
+void PrintTo(const BadLineCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadLineCase> {};
+
+TEST_P(BadCommandLineTest, GetsOneLineAndItsStatus) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "SCENE") argument = kBikeScene;
+    if (argument == "EMPTY") argument = WriteScene("");
+    if (argument == "DIR") argument = TestDirectory();
+    if (argument == "BAD") argument = WriteScene(R"({"objects": {"O1": {"childOccurrences": []}}})", "bad.json");
+    if (argument == "DEEP") argument = WriteScene(std::string(1000000, '['), "deep.json");
+  }
+  const Outcome run = Browse(arguments);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("qob-browse: ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadCommandLineTest,
+    ::testing::Values(
+        BadLineCase{"nothing", {}, 1, "SCENE is required"},
+        BadLineCase{"no command", {"SCENE"}, 1, "a COMMAND is required"},
+        BadLineCase{"unknown command", {"SCENE", "frobnicate", "--json"}, 1, "unknown command \"frobnicate\""},
+        BadLineCase{"missing node", {"SCENE", "resolve"}, 1, "NODE is required"},
+        BadLineCase{"extra argument", {"SCENE", "resolve", "Wheel.1", "Wheel.2"}, 1, "not expected: Wheel.2"},
+        BadLineCase{"argument to check", {"SCENE", "check", "Wheel.1"}, 1, "not expected: Wheel.1"},
+        BadLineCase{"unknown option", {"SCENE", "check", "--verbose"}, 1, "--verbose"},
+        BadLineCase{"option without its value", {"SCENE", "resolve", "Wheel.1", "--reference-in"}, 1, "--reference-in"},
+        BadLineCase{"fail-at zero", {"SCENE", "check", "--fail-at", "0"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{"fail-at negative", {"SCENE", "check", "--fail-at", "-2"}, 1, "--fail-at"},
+        BadLineCase{
+            "fail-at not a number", {"SCENE", "check", "--fail-at", "two"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{
+            "fail-at fractional", {"SCENE", "check", "--fail-at", "1.5"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{"fail-at too large",
+                    {"SCENE", "check", "--fail-at", "99999999999999999999"},
+                    1,
+                    "--fail-at: must be a positive integer"},
+        BadLineCase{"scene is a directory", {"DIR", "check"}, 2, "is a directory"},
+        BadLineCase{"scene is an empty file", {"EMPTY", "check"}, 2, "the scene is empty"},
+        BadLineCase{
+            "scene is missing", {"/no/such/scene.json", "check"}, 2, "/no/such/scene.json: cannot open the file"},
+        BadLineCase{"scene has a fault",
+                    {"BAD", "resolve", "O1"},
+                    2,
+                    "bad.json: objects.O1.childOccurrences: needs the object to answer to QOBIPLMNavOccurrence"},
+        BadLineCase{"scene nested a million deep", {"DEEP", "check"}, 2, "nested deeper than 64 levels"},
+        BadLineCase{"node names nothing", {"SCENE", "resolve", "Wheel.9"}, 2, "NODE: no object named \"Wheel.9\""},
+        BadLineCase{"reference preset names nothing",
+                    {"SCENE", "resolve", "Wheel.1", "--reference-in", "X"},
+                    2,
+                    "--reference-in: no object named \"X\""},
+        BadLineCase{"reference preset no component",
+                    {"SCENE", "resolve", "Wheel.1", "--reference-in", "Wheel.1"},
+                    2,
+                    "--reference-in: \"Wheel.1\" is no PLM component"},
+        BadLineCase{"instance preset no component",
+                    {"SCENE", "resolve", "Frame.1", "--instance-in", "Wheel.2.ui"},
+                    2,
+                    "--instance-in: \"Wheel.2.ui\" is no PLM component"}));
+
+TEST(HelpTest, PrintsUsageAndSucceeds) {
+  const Outcome run = Browse({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Usage: qob-browse"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("resolve"), std::string::npos) << run.out;
+}
+
+TEST(OptionsTest, MayComeBeforeOrAfterTheCommand) {
+  const Outcome before = Browse({"--json", kBikeScene, "--fail-at", "1", "resolve", "Wheel.1"});
+  const Outcome after = Browse({kBikeScene, "resolve", "Wheel.1", "--fail-at", "1", "--json"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.Output(), after.Output());
+  EXPECT_TRUE(before.Output()["raised"].is_string());
+}
+
+}  // namespace
