@@ -226,16 +226,19 @@ std::string BuiltOnceWhenThreadsComeFirstTogether() {
   constexpr int kThreads = 8;
   std::latch start(kThreads);
   std::vector<std::vector<std::string>> built(kThreads), items(kThreads);
+  std::vector<char> balanced(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       QOBMemScene scene;
       const QOBMemScene::Activation active(scene);
       Parent(scene, {&TypedChild(scene, "C", "Document")});
+      const QOBMemSnapshot before = scene.Snapshot();
       scene.SetTracing(true);
       start.arrive_and_wait();
       items[t] = ShadeAndRelease(scene, "O");
       built[t] = NamedTypesBuilt(scene);
+      balanced[t] = scene.BalanceSince(before).balanced;
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -247,6 +250,7 @@ std::string BuiltOnceWhenThreadsComeFirstTogether() {
     const std::vector<std::string> expected =
         OdtModeOfThisRun() ? std::vector<std::string>{"O"} : std::vector<std::string>{"O", "C"};
     if (items[t] != expected) failure << "thread " << t << " collected other items\n";
+    if (!balanced[t]) failure << "thread " << t << ": references or lists unbalanced\n";
   }
   const int once = OdtModeOfThisRun() ? 0 : 1;
   if (document != once || plmdmtDocument != once)

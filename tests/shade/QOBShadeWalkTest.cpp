@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "QOBPLMExtendedNavigationUnlocker.h"
-#include "QOBPLMShadeBrowser.h"
 #include "QOBSceneFile.h"
 #include "QOBShadeTest.h"
 
@@ -313,7 +311,7 @@ ShadeOutcome SampleOutcome(bool iDocuments) {
   return outcome;
 }
 
-class SampleSceneTest : public QOBShadeTest {
+class ShadeSampleTest : public QOBShadeTest {
  protected:
   void SetUp() override {
     QOBShadeTest::SetUp();
@@ -335,9 +333,9 @@ class SampleSceneTest : public QOBShadeTest {
   QOBMemSnapshot _before;
 };
 
-TEST_F(SampleSceneTest, CollectsTheBike) { EXPECT_EQ(Shade("Bike.1"), SampleOutcome(!OdtModeOfThisRun())); }
+TEST_F(ShadeSampleTest, CollectsTheBike) { EXPECT_EQ(Shade("Bike.1"), SampleOutcome(!OdtModeOfThisRun())); }
 
-TEST_F(SampleSceneTest, AFaultAtAnyCallKeepsTheEntriesAppendedAndReleasesTheRest) { SweepFaults("Bike.1"); }
+TEST_F(ShadeSampleTest, AFaultAtAnyCallKeepsTheEntriesAppendedAndReleasesTheRest) { SweepFaults("Bike.1"); }
 
 // ---------------------------------------------------------------------------
 // The mode setting
@@ -358,10 +356,9 @@ class ShadeModeTest : public QOBShadeTest {
  protected:
   void SetUp() override {
     QOBShadeTest::SetUp();
-    QOBMemObject& o = s().Add("O", {NavOccurrence, Component, NavigateObject});
+    QOBMemObject& o = scene.Add("O", {NavOccurrence, Component, NavigateObject});
     o.children = std::vector<QOBMemObject*>{&Document(scene, "D")};
   }
-  QOBMemScene& s() { return scene; }
 };
 
 // With the variable set, documents under an occurrence are not even
