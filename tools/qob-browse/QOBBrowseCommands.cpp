@@ -8,6 +8,7 @@ constexpr QOBBrowseCommand kCommands[] = {
     {"is-folder", "run IsFolder on COMPONENT", QOBBrowseDeclareIsFolder},
     {"roots", "run RetrieveRootsNoFake, with a helper answering from the scene", QOBBrowseDeclareRoots},
     {"copy-roots", "run GetPLMCopyRoots, with a helper answering from the scene", QOBBrowseDeclareCopyRoots},
+    {"shade", "run GetRecursiveItemsToShade on NODE into two empty lists", QOBBrowseDeclareShade},
 };
 }  // namespace
 

@@ -34,6 +34,9 @@ QOBBrowseRunner QOBBrowseDeclareIsFolder(CLI::App& ioSubcommand);
 QOBBrowseRunner QOBBrowseDeclareRoots(CLI::App& ioSubcommand);
 /// `copy-roots [--preset NAME,...]`: GetPLMCopyRoots, likewise.
 QOBBrowseRunner QOBBrowseDeclareCopyRoots(CLI::App& ioSubcommand);
+/// `shade NODE`: GetRecursiveItemsToShade into two empty lists, whose entries
+/// are printed and then released.
+QOBBrowseRunner QOBBrowseDeclareShade(CLI::App& ioSubcommand);
 
 /// Declares a positional argument naming a scene object (or ":null").
 CLI::Option* QOBBrowseAddObjectArgument(CLI::App& ioSubcommand, const std::string& iName, std::string& oValue,
