@@ -1,8 +1,8 @@
 // The scene loader: reads the JSON of a scene, checks every part of it
 // against the format, and builds the in-memory platform state from it.
 //
-// Loading goes in two steps. The parse follows the document with a callback
-// that bounds the nesting and refuses a key given twice in one object (the
+// Loading goes in two steps. The parse follows the document as it is read,
+// bounding the nesting and refusing a key given twice in one object (the
 // parser alone would keep the last one silently). The checked walk then
 // builds the scene: first every object with its interfaces, so that relations
 // can be checked against the interfaces of their targets, then the relations
@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -25,7 +24,10 @@
 #include <variant>
 
 namespace {
-using Json = nlohmann::ordered_json;
+// Objects are kept in sorted maps: the order-keeping variant of the library
+// finds keys by linear search, which makes a scene with many objects take
+// quadratic time. The parse records the document order of the objects.
+using Json = nlohmann::json;
 
 /// The deepest nesting a scene may have. A valid scene has four levels; the
 /// bound keeps a hostile document from exhausting the stack of whatever
@@ -105,33 +107,39 @@ class Place {
   std::string _path;
 };
 
-/// Follows the parse: where in the document it is, how deep, and which keys
-/// each open object has had.
-class ParseWatcher {
+/// Reads the document into a JSON value through nlohmann's own DOM builder,
+/// following the parse on the way: where in the document it is, how deep,
+/// which keys each open object has had, and the order of the object names.
+/// (The library's callback parser would do the same, but it scans the
+/// parent object at the end of each child object: quadratic in the number
+/// of objects.)
+class SceneParser {
  public:
-  explicit ParseWatcher(std::string_view iSource) : _source(iSource) {}
+  SceneParser(std::string_view iSource, Json& oDocument) : _source(iSource), _dom(oDocument) {}
 
-  bool operator()(int /*depth*/, Json::parse_event_t iEvent, Json& iParsed) {
-    switch (iEvent) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        _NextValue();
-        if (_levels.size() >= kMaxDepth) _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
-        _levels.push_back(Level{iEvent == Json::parse_event_t::object_start, {}, -1, {}});
-        break;
-      case Json::parse_event_t::key:
-        _Key(iParsed.get_ref<const std::string&>());
-        break;
-      case Json::parse_event_t::value:
-        _NextValue();
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        _levels.pop_back();
-        break;
-    }
-    return true;
+  // The SAX events.
+  bool null() { return _NextValue(), _dom.null(); }
+  bool boolean(bool iValue) { return _NextValue(), _dom.boolean(iValue); }
+  bool number_integer(Json::number_integer_t iValue) { return _NextValue(), _dom.number_integer(iValue); }
+  bool number_unsigned(Json::number_unsigned_t iValue) { return _NextValue(), _dom.number_unsigned(iValue); }
+  bool number_float(Json::number_float_t iValue, const std::string& iText) {
+    return _NextValue(), _dom.number_float(iValue, iText);
   }
+  bool string(Json::string_t& iValue) { return _NextValue(), _dom.string(iValue); }
+  bool binary(Json::binary_t& iValue) { return _NextValue(), _dom.binary(iValue); }
+  bool start_object(std::size_t iSize) { return _Open(true), _dom.start_object(iSize); }
+  bool key(Json::string_t& iKey) { return _Key(iKey), _dom.key(iKey); }
+  bool end_object() { return _levels.pop_back(), _dom.end_object(); }
+  bool start_array(std::size_t iSize) { return _Open(false), _dom.start_array(iSize); }
+  bool end_array() { return _levels.pop_back(), _dom.end_array(); }
+  /// Raises the parser's exception, of its own type.
+  template <class Exception>
+  bool parse_error(std::size_t iPosition, const std::string& iToken, const Exception& iError) {
+    return _dom.parse_error(iPosition, iToken, iError);
+  }
+
+  /// The names under `objects`, in document order.
+  std::vector<std::string> objectNames;
 
   /// The place of the value read last; with `iPending`, of the value being
   /// read (whose own event has not come yet).
@@ -157,20 +165,25 @@ class ParseWatcher {
   void _NextValue() {
     if (!_levels.empty() && !_levels.back().object) ++_levels.back().index;
   }
+  void _Open(bool iObject) {
+    _NextValue();
+    if (_levels.size() >= kMaxDepth) _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    _levels.push_back(Level{iObject, {}, -1, {}});
+  }
   void _Key(const std::string& iKey) {
     Level& level = _levels.back();
-    if (!level.keys.insert(iKey).second) {
-      level.key = iKey;
-      const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
-      _Fail(Here(), objectName ? "a second object named " + Quote(iKey) : "the key " + Quote(iKey) + " is given twice");
-    }
+    const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
     level.key = iKey;
+    if (!level.keys.insert(iKey).second)
+      _Fail(Here(), objectName ? "a second object named " + Quote(iKey) : "the key " + Quote(iKey) + " is given twice");
+    if (objectName) objectNames.push_back(iKey);
   }
   [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
     throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
   }
 
   std::string _source;
+  nlohmann::detail::json_sax_dom_parser<Json> _dom;
   std::vector<Level> _levels;
 };
 
@@ -189,13 +202,23 @@ std::string LineAndColumn(std::string_view iText, std::size_t iByte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(last - lineStart + 1);
 }
 
-/// Parses the text, refusing what the watcher refuses.
-Json Parse(std::string_view iText, const std::string& iSource) {
+/// A parsed scene document.
+struct Document {
+  Json json;
+  /// The names under `objects`, in document order.
+  std::vector<std::string> objectNames;
+};
+
+/// Parses the text, refusing what SceneParser refuses.
+Document Parse(std::string_view iText, const std::string& iSource) {
   if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
     throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
-  ParseWatcher watcher(iSource);
+  Document document;
+  SceneParser parser(iSource, document.json);
   try {
-    return Json::parse(iText, std::ref(watcher));
+    Json::sax_parse(iText, &parser);
+    document.objectNames = std::move(parser.objectNames);
+    return document;
   } catch (const Json::parse_error& e) {
     // The parser's own text after "parse error at line L, column C: ".
     const std::string message = WithoutPrefix(e.what());
@@ -203,9 +226,9 @@ Json Parse(std::string_view iText, const std::string& iSource) {
     const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
     throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte) + ": " + OneLine(what));
   } catch (const Json::exception& e) {
-    // A number out of range, for one: no byte position, but the watcher
+    // A number out of range, for one: no byte position, but the parser
     // knows which value is being read.
-    throw QOBSceneError(iSource + ": " + watcher.Here(true).Text() + ": " + OneLine(WithoutPrefix(e.what())));
+    throw QOBSceneError(iSource + ": " + parser.Here(true).Text() + ": " + OneLine(WithoutPrefix(e.what())));
   }
 }
 
@@ -282,18 +305,19 @@ class SceneReader {
     _file.scene = std::make_unique<QOBMemScene>();
   }
 
-  QOBSceneFile Read(const Json& iDocument) {
+  QOBSceneFile Read(const Document& iParsed) {
+    const Json& document = iParsed.json;
     const Place top;
-    _Expect(iDocument, top, Json::value_t::object, "a JSON object");
-    _ExpectKeys(iDocument, top, {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"});
-    if (const Json* objects = _Member(iDocument, "objects")) _ReadObjects(*objects, top.Key("objects"));
-    _ReadPLMTypes(_Member(iDocument, "plmTypes"), top.Key("plmTypes"));
-    if (const Json* types = _Member(iDocument, "knowledgeTypes"))
-      _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
-    if (const Json* window = _Member(iDocument, "navigatorWindow"))
+    _Expect(document, top, Json::value_t::object, "a JSON object");
+    _ExpectKeys(document, top, {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"});
+    if (const Json* objects = _Member(document, "objects"))
+      _ReadObjects(*objects, iParsed.objectNames, top.Key("objects"));
+    _ReadPLMTypes(_Member(document, "plmTypes"), top.Key("plmTypes"));
+    if (const Json* types = _Member(document, "knowledgeTypes")) _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
+    if (const Json* window = _Member(document, "navigatorWindow"))
       _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
-    if (const Json* layout = _Member(iDocument, "layout")) _ReadLayout(*layout, top.Key("layout"));
-    if (const Json* helper = _Member(iDocument, "helper")) _ReadHelper(*helper, top.Key("helper"));
+    if (const Json* layout = _Member(document, "layout")) _ReadLayout(*layout, top.Key("layout"));
+    if (const Json* helper = _Member(document, "helper")) _ReadHelper(*helper, top.Key("helper"));
     return std::move(_file);
   }
 
@@ -399,11 +423,12 @@ class SceneReader {
 
   // Objects.
 
-  void _ReadObjects(const Json& iObjects, const Place& iPlace) {
+  /// Adds every object with its interfaces, in document order, then reads
+  /// their relations and answers, which may name any object.
+  void _ReadObjects(const Json& iObjects, const std::vector<std::string>& iNames, const Place& iPlace) {
     _Expect(iObjects, iPlace, Json::value_t::object, "an object of objects by name");
-    for (const auto& [name, object] : iObjects.items()) _AddObject(name, object, iPlace.Key(name));
-    for (const auto& [name, object] : iObjects.items())
-      _ReadObjectFields(*_Scene().Find(name), object, iPlace.Key(name));
+    for (const std::string& name : iNames) _AddObject(name, iObjects.at(name), iPlace.Key(name));
+    for (const std::string& name : iNames) _ReadObjectFields(*_Scene().Find(name), iObjects.at(name), iPlace.Key(name));
   }
 
   void _AddObject(const std::string& iName, const Json& iObject, const Place& iPlace) {

@@ -32,6 +32,13 @@ const std::pair<const char*, HRESULT QOBMemObject::*> kCodes[] = {
     {"supportsResult", &QOBMemObject::supportsResult},
 };
 
+/// Appends a member under a key the object cannot have yet (scene names are
+/// unique): the output's own insertion looks for the key member by member,
+/// which is slow for a scene of many objects.
+void AppendMember(QOBBrowseJson& ioObject, const std::string& iKey, QOBBrowseJson iValue) {
+  ioObject.get_ref<QOBBrowseJson::object_t&>().emplace_back(iKey, std::move(iValue));
+}
+
 QOBBrowseJson Name(const QOBMemObject* iObject) { return iObject ? QOBBrowseJson(iObject->Name()) : QOBBrowseJson(); }
 
 template <class Objects>
@@ -83,7 +90,7 @@ QOBBrowseJson Helper(const QOBMemScene& iScene, const QOBSceneHelperAnswers& iAn
   // In scene order, not in the order of the map's pointer keys.
   for (const QOBMemObject* object : iScene.Objects())
     if (auto where = iAnswers.roots.find(object); where != iAnswers.roots.end())
-      roots[object->Name()] = Names(where->second);
+      AppendMember(roots, object->Name(), Names(where->second));
   QOBBrowseJson types = QOBBrowseJson::object();
   for (const auto& [type, components] : iAnswers.types) types[type] = Names(components);
   return {{"roots", roots}, {"types", types}};
@@ -93,7 +100,7 @@ void RunCheck(QOBBrowseSession& ioSession) {
   const QOBMemScene& scene = ioSession.Scene();
   QOBBrowseJson objects = QOBBrowseJson::object();
   for (const QOBMemObject* object : scene.Objects())
-    if (object) objects[object->Name()] = Summary(*object);
+    if (object) AppendMember(objects, object->Name(), Summary(*object));
   QOBBrowseJson& output = ioSession.Output();
   output["scene"] = ioSession.Options().scene;
   output["objectCount"] = objects.size();
