@@ -16,8 +16,8 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -117,21 +117,55 @@ class SceneParser {
  public:
   SceneParser(std::string_view iSource, Json& oDocument) : _source(iSource), _dom(oDocument) {}
 
-  // The SAX events.
-  bool null() { return _NextValue(), _dom.null(); }
-  bool boolean(bool iValue) { return _NextValue(), _dom.boolean(iValue); }
-  bool number_integer(Json::number_integer_t iValue) { return _NextValue(), _dom.number_integer(iValue); }
-  bool number_unsigned(Json::number_unsigned_t iValue) { return _NextValue(), _dom.number_unsigned(iValue); }
-  bool number_float(Json::number_float_t iValue, const std::string& iText) {
-    return _NextValue(), _dom.number_float(iValue, iText);
+  // The SAX events: each is noted, then handed to the DOM builder.
+  bool null() {
+    _NextValue();
+    return _dom.null();
   }
-  bool string(Json::string_t& iValue) { return _NextValue(), _dom.string(iValue); }
-  bool binary(Json::binary_t& iValue) { return _NextValue(), _dom.binary(iValue); }
-  bool start_object(std::size_t iSize) { return _Open(true), _dom.start_object(iSize); }
-  bool key(Json::string_t& iKey) { return _Key(iKey), _dom.key(iKey); }
-  bool end_object() { return _levels.pop_back(), _dom.end_object(); }
-  bool start_array(std::size_t iSize) { return _Open(false), _dom.start_array(iSize); }
-  bool end_array() { return _levels.pop_back(), _dom.end_array(); }
+  bool boolean(bool iValue) {
+    _NextValue();
+    return _dom.boolean(iValue);
+  }
+  bool number_integer(Json::number_integer_t iValue) {
+    _NextValue();
+    return _dom.number_integer(iValue);
+  }
+  bool number_unsigned(Json::number_unsigned_t iValue) {
+    _NextValue();
+    return _dom.number_unsigned(iValue);
+  }
+  bool number_float(Json::number_float_t iValue, const std::string& iText) {
+    _NextValue();
+    return _dom.number_float(iValue, iText);
+  }
+  bool string(Json::string_t& iValue) {
+    _NextValue();
+    return _dom.string(iValue);
+  }
+  bool binary(Json::binary_t& iValue) {
+    _NextValue();
+    return _dom.binary(iValue);
+  }
+  bool start_object(std::size_t iSize) {
+    _Open(true);
+    return _dom.start_object(iSize);
+  }
+  bool key(Json::string_t& iKey) {
+    _Key(iKey);
+    return _dom.key(iKey);
+  }
+  bool end_object() {
+    _levels.pop_back();
+    return _dom.end_object();
+  }
+  bool start_array(std::size_t iSize) {
+    _Open(false);
+    return _dom.start_array(iSize);
+  }
+  bool end_array() {
+    _levels.pop_back();
+    return _dom.end_array();
+  }
   /// Raises the parser's exception, of its own type.
   template <class Exception>
   bool parse_error(std::size_t iPosition, const std::string& iToken, const Exception& iError) {
@@ -488,10 +522,9 @@ class SceneReader {
           using Member = decltype(iMember);
           if constexpr (std::is_same_v<Member, SingleRelation>) {
             oObject.*iMember = _Target(iValue, iPlace, iRelation.target);
-          } else if constexpr (std::is_same_v<Member, ListRelation>) {
-            if (!iValue.is_null()) oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
-          } else {
-            if (!iValue.is_null()) oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
+          } else if (!iValue.is_null()) {
+            // A list; null leaves it empty, or for `children` absent.
+            oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
           }
         },
         iRelation.member);
