@@ -122,11 +122,13 @@ QOBMemScene::~QOBMemScene() {
 
 QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) {
   if (_byName.contains(iName)) throw std::invalid_argument("an object named \"" + iName + "\" exists already");
-  _objects.reserve(_objects.size() + 1);
-  auto where = _byName.emplace(iName, _objects.size()).first;
+  const std::size_t index = _objects.size();
+  auto where = _byName.emplace(iName, index).first;
   try {
-    _objects.push_back(new QOBMemObject(*this, _objects.size(), std::move(iName), iInterfaces));
+    _objects.push_back(nullptr);
+    _objects.back() = new QOBMemObject(*this, index, std::move(iName), iInterfaces);
   } catch (...) {
+    if (_objects.size() > index) _objects.pop_back();
     _byName.erase(where);
     throw;
   }
