@@ -1,0 +1,36 @@
+// Running qob-browse as a process from a test, and the JSON forms its
+// output uses.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace QOBBrowseRun {
+using Json = nlohmann::json;
+
+/// The sample bike scene.
+extern const std::string kBikeScene;
+
+/// What one run of the command gave.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+
+  Json Output() const { return Json::parse(out); }
+};
+
+/// A directory of its own for each test, for scenes and captured output.
+std::string TestDirectory();
+/// Runs qob-browse with `iArguments`.
+Outcome Browse(const std::vector<std::string>& iArguments);
+/// Writes a scene into the test's directory; returns its path.
+std::string WriteScene(const std::string& iText, const std::string& iName = "scene.json");
+/// The `{code, name}` form of a named result; null for "null".
+Json Result(const std::string& iName);
+/// An object name, or JSON null for "null".
+Json Name(const std::string& iName);
+/// The keys of a JSON object, in order.
+std::vector<std::string> Keys(const Json& iObject);
+}  // namespace QOBBrowseRun
