@@ -26,6 +26,19 @@ using namespace QOBBrowserSupport;
 
 namespace {
 
+/// The casts of a node to the navigation kinds that both resolution steps
+/// look at, made in this order.
+struct NavigationCasts {
+  explicit NavigationCasts(const QOBBaseUnknown_var& iNode)
+      : instance(iNode), reference(iNode), occurrence(iNode), repInstance(iNode), repReference(iNode) {}
+
+  QOBIPLMNavInstance_var instance;
+  QOBIPLMNavReference_var reference;
+  QOBIPLMNavOccurrence_var occurrence;
+  QOBIPLMNavRepInstance_var repInstance;
+  QOBIPLMNavRepReference_var repReference;
+};
+
 /// The node's UI object: present only when the query succeeds and yields a
 /// pointer.
 OwnedRef<QOBIImmKUDPLMObjectUI> QueryUIObject(const QOBBaseUnknown_var& iNode) {
@@ -41,21 +54,19 @@ HRESULT QOBPLMRootBrowser::GetReference(QOBBaseUnknown_var& iNode, QOBIPLMCompon
   QOBPLMExtendedNavigationUnlocker unlocker;
   if (!iNode) return E_FAIL;
 
-  QOBIPLMNavInstance_var instance = iNode;
-  QOBIPLMNavReference_var reference = iNode;
-  QOBIPLMNavOccurrence_var occurrence = iNode;
-  QOBIPLMNavRepInstance_var repInstance = iNode;
-  QOBIPLMNavRepReference_var repReference = iNode;
+  NavigationCasts node(iNode);
   QOBIPLMComponent_var component = iNode;
   OwnedRef<QOBIImmKUDPLMObjectUI> uiObject = QueryUIObject(iNode);
 
-  if (!!instance) {
-    CastYielded<QOBIPLMNavReference>(reference, [&](auto& oRef) { instance->GetReferenceOfInstance(oRef); });
-  } else if (!!repInstance) {
-    CastYielded<QOBIPLMNavRepReference>(repReference,
-                                        [&](auto& oRef) { repInstance->GetRepReferenceOfRepInstance(oRef); });
-  } else if (!!occurrence) {
-    CastYielded<QOBIPLMNavReference>(reference, [&](auto& oRef) { occurrence->GetReferenceOfOccurrence(oRef); });
+  if (!!node.instance) {
+    CastYielded<QOBIPLMNavReference>(node.reference,
+                                     [&](auto& oRef) { node.instance->GetReferenceOfInstance(oRef); });
+  } else if (!!node.repInstance) {
+    CastYielded<QOBIPLMNavRepReference>(node.repReference,
+                                        [&](auto& oRef) { node.repInstance->GetRepReferenceOfRepInstance(oRef); });
+  } else if (!!node.occurrence) {
+    CastYielded<QOBIPLMNavReference>(node.reference,
+                                     [&](auto& oRef) { node.occurrence->GetReferenceOfOccurrence(oRef); });
   } else if (uiObject) {
     CastYielded<QOBIPLMComponent>(oReference, [&](auto& oRef) { uiObject->GetReferenceComponent(oRef); });
   } else if (!!component) {
@@ -64,12 +75,12 @@ HRESULT QOBPLMRootBrowser::GetReference(QOBBaseUnknown_var& iNode, QOBIPLMCompon
   uiObject.Reset();
 
   if (!!oReference) return S_OK;
-  if (!!reference) {
-    oReference = reference;
+  if (!!node.reference) {
+    oReference = node.reference;
     return S_OK;
   }
-  if (!!repReference) {
-    oReference = repReference;
+  if (!!node.repReference) {
+    oReference = node.repReference;
     return S_OK;
   }
   return E_FAIL;
@@ -79,21 +90,18 @@ HRESULT QOBPLMRootBrowser::GetInstance(QOBBaseUnknown_var& iNode, QOBIPLMCompone
   QOBPLMExtendedNavigationUnlocker unlocker;
   if (!iNode) return E_FAIL;
 
-  QOBIPLMNavInstance_var instance = iNode;
-  QOBIPLMNavReference_var reference = iNode;
-  QOBIPLMNavOccurrence_var occurrence = iNode;
-  QOBIPLMNavRepInstance_var repInstance = iNode;
-  QOBIPLMNavRepReference_var repReference = iNode;
+  NavigationCasts node(iNode);
   QOBIPLMNavRepOccurrence_var repOccurrence = iNode;
   OwnedRef<QOBIImmKUDPLMObjectUI> uiObject = QueryUIObject(iNode);
   HRESULT result = S_OK;
 
-  if (!!occurrence) {
-    CastYielded<QOBIPLMNavInstance>(instance, [&](auto& oInst) { occurrence->GetInstanceOfOccurrence(oInst); });
+  if (!!node.occurrence) {
+    CastYielded<QOBIPLMNavInstance>(node.instance,
+                                    [&](auto& oInst) { node.occurrence->GetInstanceOfOccurrence(oInst); });
   } else if (!!repOccurrence) {
-    CastYielded<QOBIPLMNavRepInstance>(repInstance,
+    CastYielded<QOBIPLMNavRepInstance>(node.repInstance,
                                        [&](auto& oInst) { repOccurrence->GetRepInstanceOfRepOccurrence(oInst); });
-  } else if (!!reference || !!repReference) {
+  } else if (!!node.reference || !!node.repReference) {
     result = S_FALSE;
   } else if (uiObject) {
     CastYielded<QOBIPLMComponent>(oInstance, [&](auto& oInst) { uiObject->GetInstanceComponent(oInst); });
@@ -102,8 +110,8 @@ HRESULT QOBPLMRootBrowser::GetInstance(QOBBaseUnknown_var& iNode, QOBIPLMCompone
 
   // A representation instance wins over a navigation instance: it is
   // assigned last.
-  if (!!instance) oInstance = instance;
-  if (!!repInstance) oInstance = repInstance;
+  if (!!node.instance) oInstance = node.instance;
+  if (!!node.repInstance) oInstance = node.repInstance;
   return result;
 }
 
