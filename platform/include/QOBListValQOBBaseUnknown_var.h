@@ -23,6 +23,11 @@ class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
   /// Appends a copy of `iElement`.
   void Append(const QOBBaseUnknown_var& iElement) { _elements.push_back(iElement); }
 
+ protected:
+  /// Makes room for `iCount` elements, for a list whose size is known before
+  /// it is filled.
+  void _Reserve(int iCount) { _elements.reserve(static_cast<std::size_t>(iCount)); }
+
  private:
   std::size_t _Index(int iPosition) const {
     if (iPosition < 1 || iPosition > Size()) _ThrowOutOfRange(iPosition);

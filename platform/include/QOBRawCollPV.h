@@ -1,8 +1,6 @@
 // A list of raw pointers.
 #pragma once
 
-#include <vector>
-
 #include "QOBPlatformExport.h"
 
 /// How RemoveAll treats the list's storage.
@@ -18,31 +16,44 @@ enum MemoryHandling : int {
 /// A list of raw pointers, positions from 1 to Size(). It never adds or
 /// releases a reference: whoever fills it hands one reference per non-null
 /// element to the list's owner.
+///
+/// The first elements live in the list object itself: the short lists that
+/// navigation fills for each level of a walk take no heap memory.
 class QOBPLATFORM_EXPORT QOBRawCollPV {
  public:
   /// An empty list with room for `iInitialSize` elements.
   explicit QOBRawCollPV(int iInitialSize = 0);
-  QOBRawCollPV(const QOBRawCollPV&) = default;
-  QOBRawCollPV& operator=(const QOBRawCollPV&) = default;
+  QOBRawCollPV(const QOBRawCollPV& iOther);
+  QOBRawCollPV& operator=(const QOBRawCollPV& iOther);
   virtual ~QOBRawCollPV();
 
   /// Appends `iPointer`; returns the new size.
   int Append(void* iPointer) {
-    _elements.push_back(iPointer);
-    return Size();
+    if (_size == _capacity) _Grow(_capacity * 2);
+    _data[_size] = iPointer;
+    return ++_size;
   }
   /// The number of elements.
-  int Size() const noexcept { return static_cast<int>(_elements.size()); }
+  int Size() const noexcept { return _size; }
   /// The stored pointer at `iPosition` (1 to Size()); the platform's error outside.
   void*& operator[](int iPosition) {
-    if (iPosition < 1 || iPosition > Size()) _ThrowOutOfRange(iPosition);
-    return _elements[static_cast<std::size_t>(iPosition - 1)];
+    if (iPosition < 1 || iPosition > _size) _ThrowOutOfRange(iPosition);
+    return _data[iPosition - 1];
   }
   /// Empties the list.
   void RemoveAll(QOBCollec::MemoryHandling iHandling);
 
  private:
+  static constexpr int kInlineCapacity = 16;
+
+  /// Moves the elements to heap storage for `iCapacity` elements.
+  void _Grow(int iCapacity);
+  /// Gives heap storage back and returns to the inline storage.
+  void _ReleaseStorage() noexcept;
   [[noreturn]] void _ThrowOutOfRange(int iPosition) const;
 
-  std::vector<void*> _elements;
+  void** _data = _inline;
+  int _size = 0;
+  int _capacity = kInlineCapacity;
+  void* _inline[kInlineCapacity];
 };

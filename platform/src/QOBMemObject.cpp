@@ -2,6 +2,7 @@
 #include "QOBMemObject.h"
 
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "QOBMemScene.h"
@@ -11,7 +12,10 @@ namespace {
 /// until it is deleted.
 class ChildrenList final : public QOBListValQOBBaseUnknown_var {
  public:
-  explicit ChildrenList(QOBMemScene& iScene) : _scene(iScene) { _scene.CountList(+1); }
+  ChildrenList(QOBMemScene& iScene, std::size_t iSize) : _scene(iScene) {
+    _Reserve(static_cast<int>(iSize));
+    _scene.CountList(+1);
+  }
   ~ChildrenList() override { _scene.CountList(-1); }
 
  private:
@@ -35,7 +39,11 @@ QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string 
 QOBMemObject::~QOBMemObject() = default;
 
 QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
-  return iPointer ? dynamic_cast<QOBMemObject*>(iPointer) : nullptr;
+  // The class is final: an object whose dynamic type is QOBMemObject is one,
+  // and the complete object is found from any of its interfaces without the
+  // hierarchy search that a cross cast makes.
+  if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
+  return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
 }
 
 HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
@@ -141,7 +149,7 @@ HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
   _scene->RecordCall("GetChildrenList", _name);
   if (!children) return nullptr;
-  auto list = std::make_unique<ChildrenList>(*_scene);
+  auto list = std::make_unique<ChildrenList>(*_scene, children->size());
   for (QOBMemObject* child : *children) list->Append(child ? child->Unknown() : nullptr);
   return list.release();
 }

@@ -1,5 +1,6 @@
 // The object model of the platform: errors, lists, strings, environment and
 // the extended-navigation scope.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -29,15 +30,46 @@ QOBListValQOBBaseUnknown_var::~QOBListValQOBBaseUnknown_var() = default;
 
 void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 
-QOBRawCollPV::QOBRawCollPV(int iInitialSize) {
-  if (iInitialSize > 0) _elements.reserve(static_cast<std::size_t>(iInitialSize));
+inline void QOBRawCollPV::_ReleaseStorage() noexcept {
+  if (_data == _inline) return;
+  delete[] _data;
+  _data = _inline;
+  _capacity = kInlineCapacity;
 }
 
-QOBRawCollPV::~QOBRawCollPV() = default;
+QOBRawCollPV::QOBRawCollPV(int iInitialSize) {
+  if (iInitialSize > kInlineCapacity) _Grow(iInitialSize);
+}
+
+QOBRawCollPV::QOBRawCollPV(const QOBRawCollPV& iOther) : QOBRawCollPV(iOther._size) {
+  std::copy_n(iOther._data, iOther._size, _data);
+  _size = iOther._size;
+}
+
+QOBRawCollPV& QOBRawCollPV::operator=(const QOBRawCollPV& iOther) {
+  if (this == &iOther) return *this;
+  if (iOther._size > _capacity) {
+    _size = 0;
+    _Grow(iOther._size);
+  }
+  std::copy_n(iOther._data, iOther._size, _data);
+  _size = iOther._size;
+  return *this;
+}
+
+QOBRawCollPV::~QOBRawCollPV() { _ReleaseStorage(); }
 
 void QOBRawCollPV::RemoveAll(QOBCollec::MemoryHandling iHandling) {
-  _elements.clear();
-  if (iHandling == QOBCollec::ReleaseAllocatedMemory) _elements.shrink_to_fit();
+  _size = 0;
+  if (iHandling == QOBCollec::ReleaseAllocatedMemory) _ReleaseStorage();
+}
+
+void QOBRawCollPV::_Grow(int iCapacity) {
+  void** grown = new void*[static_cast<std::size_t>(iCapacity)];
+  std::copy_n(_data, _size, grown);
+  _ReleaseStorage();
+  _data = grown;
+  _capacity = iCapacity;
 }
 
 void QOBRawCollPV::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
@@ -62,6 +94,11 @@ QOBString::QOBString(const char* iText) : _text(iText ? iText : "") {}
 const char* QOBGetEnv(const char* iName) { return iName ? std::getenv(iName) : nullptr; }
 
 namespace {
+/// Open scopes on this thread. Every walk level opens one: the access is
+/// kept to one instruction on the thread pointer.
+#if defined(__ELF__) && defined(__GNUC__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local int tOpenUnlockers = 0;
 }
 
