@@ -12,4 +12,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No DLL beyond what Windows ships: the compiler's runtimes are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# Tests and other built programs run under wine. Debian keeps the 64-bit
+# loader out of PATH, in /usr/lib/wine.
+find_program(QOB_WINE64 NAMES wine64 HINTS /usr/lib/wine)
+if(QOB_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QOB_WINE64})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+endif()

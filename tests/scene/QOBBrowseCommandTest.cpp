@@ -1,7 +1,6 @@
 // qob-browse run as a process: its JSON output for check and resolve, its
 // exit statuses, fault injection at every call, and wrong command lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,12 @@
 #include "QOBBrowseRun.h"
 
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,18 +18,95 @@
 
 namespace QOBBrowseRun {
 namespace {
+/// The text of a file. Windows programs end their lines with "\r\n"; read
+/// back, lines end with "\n" on every target.
 std::string Slurp(const std::string& iPath) {
   std::ifstream in(iPath, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string result = text.str();
+#if defined(_WIN32)
+  std::string lines;
+  for (std::size_t i = 0; i < result.size(); ++i)
+    if (result[i] != '\r' || i + 1 == result.size() || result[i + 1] != '\n') lines += result[i];
+  result = std::move(lines);
+#endif
+  return result;
 }
 
+#if defined(_WIN32)
+/// `iArgument` as one argument of a Windows command line, read back
+/// unchanged by the C runtime's parser.
+std::string QuoteArgument(const std::string& iArgument) {
+  if (!iArgument.empty() && iArgument.find_first_of(" \t\n\v\"") == std::string::npos) return iArgument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : iArgument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+/// A file that a child process inherits as its standard output or error.
+HANDLE InheritableFile(const std::string& iPath) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE file =
+      CreateFileA(iPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + iPath);
+  return file;
+}
+
+/// Runs `iProgram` with `iArguments`, its output into `iOut` and `iErr`;
+/// returns its exit code.
+int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iOut,
+        const std::string& iErr) {
+  const std::string program = std::filesystem::path(iProgram).make_preferred().string();
+  std::string line = QuoteArgument(program);
+  for (const std::string& argument : iArguments) line += " " + QuoteArgument(argument);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableFile(iOut);
+  startup.hStdError = InheritableFile(iErr);
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  if (!started) throw std::runtime_error("cannot start " + program);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+#else
 std::string ShellQuote(const std::string& iArgument) {
   std::string quoted = "'";
   for (char c : iArgument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+
+/// Runs `iProgram` with `iArguments`, its output into `iOut` and `iErr`;
+/// returns its exit status, or 128 plus the signal that ended it.
+int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iOut,
+        const std::string& iErr) {
+  std::string command = ShellQuote(iProgram);
+  for (const std::string& argument : iArguments) command += " " + ShellQuote(argument);
+  command += " >" + ShellQuote(iOut) + " 2>" + ShellQuote(iErr);
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+#endif
 }  // namespace
 
 const std::string kBikeScene = QOB_EXAMPLE_SCENES "/bike.json";
@@ -42,12 +125,8 @@ std::string TestDirectory() {
 /// Runs qob-browse with `iArguments`.
 Outcome Browse(const std::vector<std::string>& iArguments) {
   const std::string directory = TestDirectory();
-  std::string command = ShellQuote(QOB_BROWSE);
-  for (const std::string& argument : iArguments) command += " " + ShellQuote(argument);
-  command += " >" + ShellQuote(directory + "out") + " 2>" + ShellQuote(directory + "err");
-  const int raw = std::system(command.c_str());
   Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  outcome.status = Run(QOB_BROWSE, iArguments, directory + "out", directory + "err");
   outcome.out = Slurp(directory + "out");
   outcome.err = Slurp(directory + "err");
   return outcome;

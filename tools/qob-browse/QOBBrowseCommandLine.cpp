@@ -46,6 +46,9 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
 int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
          const QOBBrowseSceneLoader& iLoad) {
   CLI::App app{"Loads a scene into the in-memory platform and runs one operation of the library on it.", "qob-browse"};
+  // The command line reads the same on every target: on Windows, a path such
+  // as /scenes/bike.json is a scene, not a Windows-style option.
+  app.allow_windows_style_options(false);
   QOBBrowseOptions options;
   app.add_option("SCENE", options.scene, "the scene file (JSON)")->required();
   app.add_flag("--json", options.json, "print one JSON object");
