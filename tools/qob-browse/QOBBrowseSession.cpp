@@ -1,12 +1,55 @@
 // The shared run of a qob-browse command.
 #include "QOBBrowseSession.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "QOBPlatformError.h"
 
 namespace {
+/// Scenes of up to this many objects are walked on the calling thread: the
+/// walks go 1,000 levels deep on a stack of 1 MiB.
+constexpr std::size_t kObjectsWalkedOnTheCallersStack = 1000;
+/// What one level of a walk may take of the stack, with room to spare for
+/// unoptimised and instrumented builds (an optimised one takes about 300
+/// bytes), and what the rest of a command takes.
+constexpr std::size_t kStackPerLevel = 4096;
+constexpr std::size_t kStackBase = std::size_t{16} << 20;
+
+/// Runs `iWork` on a thread of its own with a stack of `iBytes`, and waits
+/// for it; what it raises is raised here. False when no such thread can be
+/// had (the work has not run then).
+bool RunOnStackOf(std::size_t iBytes, const std::function<void()>& iWork) {
+  struct Work {
+    const std::function<void()>& work;
+    std::exception_ptr raised;
+  } work{iWork, nullptr};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attributes, iBytes) == 0 &&
+                       pthread_create(
+                           &thread, &attributes,
+                           [](void* ioWork) -> void* {
+                             Work& work = *static_cast<Work*>(ioWork);
+                             try {
+                               work.work();
+                             } catch (...) {
+                               work.raised = std::current_exception();
+                             }
+                             return nullptr;
+                           },
+                           &work) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return false;
+  pthread_join(thread, nullptr);
+  if (work.raised) std::rethrow_exception(work.raised);
+  return true;
+}
+
 /// The argument that stands for a null handle or pointer.
 constexpr std::string_view kNullArgument = ":null";
 
@@ -109,6 +152,17 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) const {
 }
 
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand) {
+  const std::size_t objects = Scene().Objects().size();
+  if (objects <= kObjectsWalkedOnTheCallersStack) return _RunHere(iCommand);
+  int status = QOBBrowseDone;
+  const std::size_t stack = kStackBase + 2 * objects * kStackPerLevel;
+  if (!RunOnStackOf(stack, [&] { status = _RunHere(iCommand); }))
+    throw QOBBrowseArgumentError("cannot reserve the " + std::to_string(stack >> 20) + " MiB of stack that walking " +
+                                 std::to_string(objects) + " objects may take");
+  return status;
+}
+
+int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCommand) {
   QOBMemScene& scene = Scene();
   const QOBMemScene::Activation activation(scene);
   scene.ResetCalls();

@@ -87,12 +87,19 @@ class QOBBrowseSession {
   /// `references` and `calls` to the output. The command must have released
   /// everything it received when it returns. Returns the exit status.
   /// QOBBrowseArgumentError passes through.
+  ///
+  /// The walks of the library recurse once per level of the structure, and
+  /// a level is at most two per scene object; a scene too large for the
+  /// stack of the calling thread runs on a thread whose stack is sized for
+  /// it, so that no scene makes the command overflow its stack.
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand);
 
   /// Prints the output: the JSON document, or the same for people.
   void Print(std::ostream& oOut) const;
 
  private:
+  int _RunHere(const std::function<void(QOBBrowseSession&)>& iCommand);
+
   QOBSceneFile& _file;
   QOBBrowseOptions _options;
   QOBBrowseJson _output;
