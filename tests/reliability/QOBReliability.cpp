@@ -1,0 +1,161 @@
+#include "QOBReliability.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "QOBBrowseSession.h"
+#include "QOBPLMExtendedNavigationUnlocker.h"
+
+namespace QOBReliability {
+namespace {
+const char* const kResolveSteps[] = {"getReference", "getInstance", "getReferenceInstance"};
+
+std::string Describe(const std::vector<std::string>& iCommand) {
+  std::string line;
+  for (const std::string& word : iCommand) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+/// The output of a run that should have printed JSON, or a problem.
+bool Parsed(const Outcome& iRun, Json& oOutput, std::vector<std::string>& ioProblems) {
+  oOutput = Json::parse(iRun.out, nullptr, false);
+  if (oOutput.is_discarded()) {
+    ioProblems.push_back("printed no JSON (exit status " + std::to_string(iRun.status) + "): " + iRun.err);
+    return false;
+  }
+  return true;
+}
+
+void CheckBalanced(const Json& iOutput, const Outcome& iRun, std::vector<std::string>& ioProblems) {
+  if (iRun.status != QOBBrowseDone) ioProblems.push_back("exit status " + std::to_string(iRun.status));
+  if (iOutput["references"] != Json{{"balanced", true}})
+    ioProblems.push_back("references or lists unbalanced: " + iOutput["references"].dump());
+  if (iRun.unlockersOpen != 0)
+    ioProblems.push_back(std::to_string(iRun.unlockersOpen) + " unlocker scopes left open");
+}
+}  // namespace
+
+Outcome Browse(const std::vector<std::string>& iArguments, const QOBBrowseSceneLoader& iLoad) {
+  std::vector<const char*> argv = {"qob-browse"};
+  for (const std::string& argument : iArguments) argv.push_back(argument.c_str());
+  std::ostringstream out, err;
+  Outcome outcome;
+  outcome.status = QOBBrowseMain(static_cast<int>(argv.size()), argv.data(), out, err, iLoad);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  outcome.unlockersOpen = QOBPLMExtendedNavigationUnlocker::OpenScopes();
+  return outcome;
+}
+
+std::vector<std::vector<std::string>> CommandsFor(const QOBMemScene& iScene) {
+  std::vector<std::vector<std::string>> commands = {{"check"}, {"roots"}, {"copy-roots"}};
+  std::vector<std::string> nodes = {":null"}, components = {":null"};
+  for (const QOBMemObject* object : iScene.Objects()) {
+    if (!object) continue;
+    nodes.push_back(object->Name());
+    if (object->AnswersTo(QOBMemInterface::Component)) components.push_back(object->Name());
+  }
+  // The root listings also after entries the list holds on entry, which
+  // must stay in front whatever happens.
+  if (nodes.size() > 1) {
+    commands.push_back({"roots", "--preset", nodes[1] + ",:null"});
+    commands.push_back({"copy-roots", "--preset", ":null," + nodes[1]});
+  }
+  for (const std::string& node : nodes) commands.push_back({"resolve", node});
+  for (const std::string& component : components) commands.push_back({"is-folder", component});
+  for (const std::string& node : nodes) commands.push_back({"shade", node});
+  return commands;
+}
+
+std::vector<std::string> ListKeys(const std::string& iCommand) {
+  if (iCommand == "roots") return {"roots"};
+  if (iCommand == "copy-roots") return {"copyRoots"};
+  if (iCommand == "shade") return {"items", "items3d"};
+  return {};
+}
+
+std::vector<std::string> CleanRunProblems(const Outcome& iRun) {
+  std::vector<std::string> problems;
+  Json output;
+  if (!Parsed(iRun, output, problems)) return problems;
+  CheckBalanced(output, iRun, problems);
+  if (output.contains("raised")) problems.push_back("raised without a fault: " + output["raised"].dump());
+  return problems;
+}
+
+std::vector<std::string> FaultRunProblems(const std::string& iCommand, const Json& iBaseline, const Outcome& iRun,
+                                          std::uint64_t iFailAt) {
+  std::vector<std::string> problems;
+  Json output;
+  if (!Parsed(iRun, output, problems)) return problems;
+  CheckBalanced(output, iRun, problems);
+  if (!output["raised"].is_string()) problems.push_back("the error did not come out");
+  if (output["callCount"] != iFailAt)
+    problems.push_back("the call that raised was not the last one: " + output["callCount"].dump() + " calls");
+
+  if (iCommand == "resolve") {
+    std::size_t done = 0;
+    while (done < std::size(kResolveSteps) && !output[kResolveSteps[done]]["result"].is_null()) ++done;
+    if (done == std::size(kResolveSteps)) problems.push_back("every step has a result");
+    for (std::size_t i = 0; i < done; ++i)
+      if (output[kResolveSteps[i]] != iBaseline[kResolveSteps[i]])
+        problems.push_back(std::string(kResolveSteps[i]) + " differs from the run without a fault: " +
+                           output[kResolveSteps[i]].dump());
+    for (std::size_t i = done; i < std::size(kResolveSteps); ++i)
+      if (!output[kResolveSteps[i]]["result"].is_null())
+        problems.push_back(std::string(kResolveSteps[i]) + " ran after the step that raised");
+  } else if (!output["result"].is_null()) {
+    problems.push_back("a result came out of the call that raised: " + output["result"].dump());
+  }
+
+  for (const std::string& key : ListKeys(iCommand)) {
+    const Json& partial = output[key];
+    const Json& whole = iBaseline[key];
+    if (!partial.is_array() || partial.size() > whole.size() ||
+        !std::equal(partial.begin(), partial.end(), whole.begin()))
+      problems.push_back(key + " " + partial.dump() + " is no prefix of " + whole.dump());
+  }
+  return problems;
+}
+
+std::vector<std::string> SweepFaults(const std::string& iScene, const std::vector<std::string>& iCommand,
+                                     SweepCount& ioCount, const QOBBrowseSceneLoader& iLoad) {
+  std::vector<std::string> problems;
+  const auto note = [&](const std::string& iRun, const std::vector<std::string>& iProblems) {
+    for (const std::string& problem : iProblems) problems.push_back(iRun + ": " + problem);
+  };
+  std::vector<std::string> arguments = {iScene};
+  arguments.insert(arguments.end(), iCommand.begin(), iCommand.end());
+  arguments.push_back("--json");
+  const std::string name = Describe(iCommand);
+
+  // The first run in the process may build the library's function-local
+  // constants, which costs calls that no later run makes; the sweep is of
+  // the runs after it, which must print the same.
+  const Outcome first = Browse(arguments, iLoad);
+  note(name, CleanRunProblems(first));
+  if (!problems.empty()) return problems;
+  const Outcome clean = Browse(arguments, iLoad);
+  note(name, CleanRunProblems(clean));
+  if (!problems.empty()) return problems;
+  const Json baseline = clean.Output();
+  Json firstOutput = first.Output();
+  firstOutput["callCount"] = baseline["callCount"];
+  if (firstOutput != baseline) problems.push_back(name + ": a second run printed other outputs than the first");
+  const std::uint64_t calls = baseline["callCount"].get<std::uint64_t>();
+  ++ioCount.runs;
+  ioCount.injectionPoints += calls;
+
+  arguments.push_back("--fail-at");
+  arguments.push_back({});
+  for (std::uint64_t failAt = 1; failAt <= calls; ++failAt) {
+    arguments.back() = std::to_string(failAt);
+    note(name + " --fail-at " + arguments.back(), FaultRunProblems(iCommand.front(), baseline, Browse(arguments, iLoad), failAt));
+  }
+  arguments.back() = std::to_string(calls + 1);
+  const Outcome beyond = Browse(arguments, iLoad);
+  if (beyond.status != clean.status || beyond.out != clean.out)
+    problems.push_back(name + " --fail-at " + arguments.back() + ": a call never made changed the run");
+  return problems;
+}
+}  // namespace QOBReliability
