@@ -7,6 +7,15 @@
 #include "QOBBaseUnknown.h"
 #include "QOBRawCollPV.h"
 
+/// Marks the thread-local state of the walks, read and written on every
+/// level, so that each access is one instruction on the thread pointer
+/// rather than a call into the dynamic loader.
+#if defined(__ELF__) && defined(__GNUC__)
+#define QOB_WALK_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define QOB_WALK_THREAD_LOCAL thread_local
+#endif
+
 namespace QOBBrowserSupport {
 
 /// Owns the one reference that a platform call handed out through an output

@@ -185,7 +185,7 @@ Resolution Resolve(QOBBaseUnknown_var& iNode) {
 
 /// The fake nodes being walked on this thread, innermost first: a node that
 /// is, through fake nodes, its own child is not walked again.
-thread_local ActiveWalk* tFakeNodesWalked = nullptr;
+QOB_WALK_THREAD_LOCAL ActiveWalk* tFakeNodesWalked = nullptr;
 
 }  // namespace
 

@@ -33,7 +33,7 @@ const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 /// innermost first. An object met again below itself is not walked again:
 /// a structure in which an object is its own descendant would otherwise
 /// recurse until the stack runs out.
-thread_local ActiveWalk* tObjectsBeingShaded = nullptr;
+QOB_WALK_THREAD_LOCAL ActiveWalk* tObjectsBeingShaded = nullptr;
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
 /// the caller keeps the reference it holds.
