@@ -57,6 +57,17 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject(const QOBMemObject&) = delete;
   QOBMemObject& operator=(const QOBMemObject&) = delete;
 
+ private:
+  // What every query, count and recorded call reads comes first, right after
+  // the interfaces' table pointers: the cache lines a walk touches per object.
+  QOBMemInterfaces _interfaces;
+  ULONG _refs = 1;
+  QOBMemScene* _scene;
+  std::size_t _index;
+  std::string _name;
+
+ public:
+
   /// The object's name in its scene.
   const std::string& Name() const noexcept { return _name; }
   /// The scene the object belongs to.
@@ -138,9 +149,4 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
 
-  QOBMemScene* _scene;
-  std::size_t _index;
-  std::string _name;
-  QOBMemInterfaces _interfaces;
-  ULONG _refs = 1;
 };
