@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -164,5 +165,74 @@ TEST(UnicodeStringTest, EqualityIsExact) {
   EXPECT_FALSE(QOBUnicodeString("Selected Objects") == QOBUnicodeString("Selected Objects "));
   EXPECT_STREQ(QOBUnicodeString("x").CastToCharPtr(), "x");
 }
+
+// Pointer lists keep their first elements in the list object and move to
+// heap storage beyond them: every size around that boundary must keep its
+// elements, in order, through appends, copies and RemoveAll.
+class PointerListSizeTest : public ::testing::TestWithParam<int> {
+ protected:
+  /// A distinct, recognisable pointer for each position.
+  static void* At(int iPosition) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(iPosition) * 16); }
+  static void Fill(QOBListPtrQOBBaseUnknown& oList, int iCount, int iFrom = 1) {
+    for (int position = iFrom; position < iFrom + iCount; ++position)
+      ASSERT_EQ(oList.Append(static_cast<QOBBaseUnknown*>(At(position))), position - iFrom + 1);
+  }
+  static void ExpectHolds(QOBListPtrQOBBaseUnknown& iList, int iCount, int iFrom = 1) {
+    ASSERT_EQ(iList.Size(), iCount);
+    for (int position = 1; position <= iCount; ++position)
+      EXPECT_EQ(static_cast<void*>(static_cast<QOBBaseUnknown*>(iList[position])), At(iFrom + position - 1))
+          << "position " << position;
+    EXPECT_THROW(iList[iCount + 1], QOBPlatformError);
+  }
+};
+
+TEST_P(PointerListSizeTest, AppendsKeepEveryElementInOrder) {
+  QOBListPtrQOBBaseUnknown list(0);
+  Fill(list, GetParam());
+  ExpectHolds(list, GetParam());
+}
+
+TEST_P(PointerListSizeTest, CopiesHoldTheSameElementsAndStayIndependent) {
+  QOBListPtrQOBBaseUnknown list(0);
+  Fill(list, GetParam());
+  QOBListPtrQOBBaseUnknown copy(list);
+  ExpectHolds(copy, GetParam());
+  copy.Append(nullptr);
+  if (GetParam() > 0) copy[1] = nullptr;
+  ExpectHolds(list, GetParam());
+
+  for (int other : {0, 3, 40}) {
+    QOBListPtrQOBBaseUnknown assigned(0);
+    Fill(assigned, other, 1000);
+    assigned = list;
+    ExpectHolds(assigned, GetParam());
+  }
+}
+
+TEST_P(PointerListSizeTest, RemoveAllEmptiesForTheNextFill) {
+  for (QOBCollec::MemoryHandling handling : {QOBCollec::KeepAllocatedMemory, QOBCollec::ReleaseAllocatedMemory}) {
+    QOBListPtrQOBBaseUnknown list(0);
+    Fill(list, GetParam());
+    list.RemoveAll(handling);
+    EXPECT_EQ(list.Size(), 0);
+    Fill(list, GetParam() + 5, 500);
+    ExpectHolds(list, GetParam() + 5, 500);
+  }
+}
+
+TEST_P(PointerListSizeTest, AllocatesOnlyBeyondItsOwnStorageOrWhenSizedAhead) {
+  {
+    const long before = gAllocations;
+    QOBListPtrQOBBaseUnknown list(0);
+    Fill(list, GetParam());
+    EXPECT_EQ(gAllocations - before > 0, GetParam() > 16);
+  }
+  QOBListPtrQOBBaseUnknown sized(GetParam());
+  const long before = gAllocations;
+  Fill(sized, GetParam());
+  EXPECT_EQ(gAllocations - before, 0) << "a list constructed with its size needs no more storage";
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheOwnStorage, PointerListSizeTest, ::testing::Values(0, 1, 15, 16, 17, 32, 33, 100));
 
 }  // namespace
