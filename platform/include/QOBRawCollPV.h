@@ -52,8 +52,8 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   void _ReleaseStorage() noexcept;
   [[noreturn]] void _ThrowOutOfRange(int iPosition) const;
 
-  void** _data = _inline;
+  void** _data = _inlineSlots;
   int _size = 0;
   int _capacity = kInlineCapacity;
-  void* _inline[kInlineCapacity];
+  void* _inlineSlots[kInlineCapacity];
 };

@@ -31,9 +31,9 @@ QOBListValQOBBaseUnknown_var::~QOBListValQOBBaseUnknown_var() = default;
 void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 
 inline void QOBRawCollPV::_ReleaseStorage() noexcept {
-  if (_data == _inline) return;
+  if (_data == _inlineSlots) return;
   delete[] _data;
-  _data = _inline;
+  _data = _inlineSlots;
   _capacity = kInlineCapacity;
 }
 
