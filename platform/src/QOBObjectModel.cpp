@@ -1,11 +1,15 @@
 // The object model of the platform: errors, lists, strings, environment and
 // the extended-navigation scope.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "QOBGetEnv.h"
 #include "QOBListValQOBBaseUnknown_var.h"
+#include "QOBMemStrings.h"
 #include "QOBPLMExtendedNavigationUnlocker.h"
 #include "QOBPlatformError.h"
 #include "QOBRawCollPV.h"
@@ -74,7 +78,52 @@ void QOBRawCollPV::_Grow(int iCapacity) {
 
 void QOBRawCollPV::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 
-QOBUnicodeString::QOBUnicodeString(const char* iText) : _text(iText ? iText : "") {}
+namespace {
+/// A text whose strings are counted. The text is set once, before the slot
+/// is published through gCountedTexts; only the count changes afterwards.
+struct CountedText {
+  /// Held in the slot, so that strings built while the process ends find it.
+  char chars[64] = {};
+  std::size_t length = 0;
+  std::atomic<std::uint64_t> built{0};
+
+  std::string_view Text() const noexcept { return {chars, length}; }
+};
+constexpr int kMaxCountedTexts = 8;
+CountedText gCountedText[kMaxCountedTexts];
+/// The slots in use. Zero outside of tests: then building a string costs one
+/// load more.
+std::atomic<int> gCountedTexts{0};
+std::mutex gCounting;
+
+CountedText* FindCounted(std::string_view iText, int iSlots) {
+  for (int i = 0; i < iSlots; ++i)
+    if (gCountedText[i].Text() == iText) return &gCountedText[i];
+  return nullptr;
+}
+}  // namespace
+
+void QOBMemCountStringsOf(std::string_view iText) {
+  const std::lock_guard lock(gCounting);
+  const int slots = gCountedTexts.load(std::memory_order_relaxed);
+  if (FindCounted(iText, slots)) return;
+  if (slots == kMaxCountedTexts) throw std::length_error("no more than 8 texts can be counted");
+  CountedText& slot = gCountedText[slots];
+  if (iText.size() > sizeof slot.chars) throw std::length_error("a counted text has at most 64 characters");
+  std::copy(iText.begin(), iText.end(), slot.chars);
+  slot.length = iText.size();
+  gCountedTexts.store(slots + 1, std::memory_order_release);
+}
+
+std::uint64_t QOBMemStringsBuilt(std::string_view iText) {
+  const CountedText* counted = FindCounted(iText, gCountedTexts.load(std::memory_order_acquire));
+  return counted ? counted->built.load(std::memory_order_relaxed) : 0;
+}
+
+QOBUnicodeString::QOBUnicodeString(const char* iText) : _text(iText ? iText : "") {
+  if (const int slots = gCountedTexts.load(std::memory_order_acquire))
+    if (CountedText* counted = FindCounted(_text, slots)) counted->built.fetch_add(1, std::memory_order_relaxed);
+}
 
 int QOBUnicodeString::SearchSubString(const QOBUnicodeString& iText, int iStart, QOBSearchMode iMode) const {
   if (iStart < 0 || static_cast<std::size_t>(iStart) > _text.size()) return -1;
