@@ -29,6 +29,19 @@ void operator delete(void* iPointer, std::size_t) noexcept { std::free(iPointer)
 namespace {
 using enum QOBMemInterface;
 
+// Whether the count above includes what the platform allocates. It does not
+// on Windows: each DLL links its own copy of the C++ runtime, whose
+// operator new this program cannot replace, so a test that needs to see the
+// platform allocate cannot run there.
+bool CountsThePlatformsAllocations() {
+  static const bool counted = [] {
+    const long before = gAllocations;
+    const QOBMemScene probe;  // allocates its knowledge types inside the platform
+    return gAllocations - before > 0;
+  }();
+  return counted;
+}
+
 class HandleTest : public QOBSceneTest {};
 
 TEST_F(HandleTest, CastOnAssignmentQueriesTheInterface) {
@@ -221,6 +234,7 @@ TEST_P(PointerListSizeTest, RemoveAllEmptiesForTheNextFill) {
 }
 
 TEST_P(PointerListSizeTest, AllocatesOnlyBeyondItsOwnStorageOrWhenSizedAhead) {
+  if (!CountsThePlatformsAllocations()) GTEST_SKIP() << "the platform's allocations are out of this program's sight";
   {
     const long before = gAllocations;
     QOBListPtrQOBBaseUnknown list(0);
