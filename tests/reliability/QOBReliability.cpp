@@ -150,7 +150,8 @@ std::vector<std::string> SweepFaults(const std::string& iScene, const std::vecto
   arguments.push_back({});
   for (std::uint64_t failAt = 1; failAt <= calls; ++failAt) {
     arguments.back() = std::to_string(failAt);
-    note(name + " --fail-at " + arguments.back(), FaultRunProblems(iCommand.front(), baseline, Browse(arguments, iLoad), failAt));
+    const Outcome faulted = Browse(arguments, iLoad);
+    note(name + " --fail-at " + arguments.back(), FaultRunProblems(iCommand.front(), baseline, faulted, failAt));
   }
   arguments.back() = std::to_string(calls + 1);
   const Outcome beyond = Browse(arguments, iLoad);

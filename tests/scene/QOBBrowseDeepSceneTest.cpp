@@ -65,7 +65,8 @@ struct DeepCase {
 
 void PrintTo(const DeepCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
-const std::string kFrame = R"(, "layout": {"window": {"content": "Content"}}, "helper": {"roots": {"Content": ["L1"]}})";
+const std::string kFrame =
+    R"(, "layout": {"window": {"content": "Content"}}, "helper": {"roots": {"Content": ["L1"]}})";
 
 class DeepSceneTest : public ::testing::TestWithParam<DeepCase> {};
 

@@ -37,7 +37,8 @@ const char* const kScene = R"({
                                 "QOBIImmOccurrenceNavigate"],
                  "supports": ["ZALFLD_FolderRootReference"], "alias": "My_Working_Area_1",
                  "childNavigations": ["Recent", "Selection"] },
-    "Recent": { "interfaces": ["QOBIImmOccurrenceNavigate", "QOBIAlias"], "alias": "Selected", "childNavigations": ["Old"] },
+    "Recent": { "interfaces": ["QOBIImmOccurrenceNavigate", "QOBIAlias"], "alias": "Selected",
+                "childNavigations": ["Old"] },
     "Selection": { "interfaces": ["QOBIImmOccurrenceNavigate"], "childNavigations": ["Wheel", "Brake"] },
     "Old": { "interfaces": ["QOBIImmOccurrenceNavigate"] },
     "Wheel": { "interfaces": ["QOBIImmOccurrenceNavigate"] },
@@ -120,7 +121,8 @@ TEST(FirstCallThreadsTest, ConstantsAreBuiltOnceAndEveryThreadGetsTheSameResult)
   std::latch copyRoots(kThreads), shade(kThreads);
   std::vector<ThreadResult> results(kThreads);
   std::vector<std::thread> threads;
-  for (ThreadResult& result : results) threads.emplace_back(FirstCalls, std::ref(copyRoots), std::ref(shade), std::ref(result));
+  for (ThreadResult& result : results)
+    threads.emplace_back(FirstCalls, std::ref(copyRoots), std::ref(shade), std::ref(result));
   for (std::thread& thread : threads) thread.join();
 
   for (const char* text : kStrings) EXPECT_EQ(QOBMemStringsBuilt(text), 1u) << "\"" << text << "\"";

@@ -19,30 +19,32 @@ constexpr std::size_t kObjectsWalkedOnTheCallersStack = 1000;
 constexpr std::size_t kStackPerLevel = 4096;
 constexpr std::size_t kStackBase = std::size_t{16} << 20;
 
+/// The work handed to a thread of RunOnStackOf, and what it raised.
+struct ThreadWork {
+  const std::function<void()>& work;
+  std::exception_ptr raised;
+};
+
+void* RunThreadWork(void* ioWork) {
+  ThreadWork& work = *static_cast<ThreadWork*>(ioWork);
+  try {
+    work.work();
+  } catch (...) {
+    work.raised = std::current_exception();
+  }
+  return nullptr;
+}
+
 /// Runs `iWork` on a thread of its own with a stack of `iBytes`, and waits
 /// for it; what it raises is raised here. False when no such thread can be
 /// had (the work has not run then).
 bool RunOnStackOf(std::size_t iBytes, const std::function<void()>& iWork) {
-  struct Work {
-    const std::function<void()>& work;
-    std::exception_ptr raised;
-  } work{iWork, nullptr};
+  ThreadWork work{iWork, nullptr};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
   const bool started = pthread_attr_setstacksize(&attributes, iBytes) == 0 &&
-                       pthread_create(
-                           &thread, &attributes,
-                           [](void* ioWork) -> void* {
-                             Work& work = *static_cast<Work*>(ioWork);
-                             try {
-                               work.work();
-                             } catch (...) {
-                               work.raised = std::current_exception();
-                             }
-                             return nullptr;
-                           },
-                           &work) == 0;
+                       pthread_create(&thread, &attributes, RunThreadWork, &work) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) return false;
   pthread_join(thread, nullptr);
