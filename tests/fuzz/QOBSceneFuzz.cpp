@@ -1,0 +1,97 @@
+#include "QOBSceneFuzz.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "QOBReliability.h"
+
+namespace {
+using namespace QOBReliability;
+
+/// The node commands run on this many objects of a scene at most, so that a
+/// large input costs about what a small one does.
+constexpr std::size_t kMostNodes = 6;
+
+/// A walk visits an object once for every path that leads to it, so a small
+/// scene of shared children can take more calls than any test waits for; a
+/// run is stopped with the platform's error after this many. Reaching it is
+/// no finding.
+constexpr std::uint64_t kMostCalls = 200'000;
+
+constexpr const char* kSource = "fuzz";
+
+/// Builds the library's document types before the first input: the calls
+/// that build them are made once in a process, and every input's runs must
+/// count alike.
+void BuildTheConstantsOnce() {
+  static const bool built = [] {
+    const std::string scene = R"({"objects": {
+      "O": {"interfaces": ["QOBIPLMNavOccurrence", "QOBINavigateObject"], "children": ["D"]},
+      "D": {"interfaces": ["QOBIPLMComponent"], "plmType": "Document"}}})";
+    Browse({"scene", "shade", "O"}, [&](const std::string&) { return QOBLoadScene(scene); });
+    return true;
+  }();
+  (void)built;
+}
+
+/// The node commands on the first kMostNodes objects (and null), and the
+/// others once.
+std::vector<std::vector<std::string>> Commands(const QOBMemScene& iScene) {
+  std::vector<std::vector<std::string>> kept;
+  for (std::vector<std::string>& command : CommandsFor(iScene)) {
+    if (command.size() == 2) {
+      const QOBMemObject* object = iScene.Find(command[1]);
+      const auto& objects = iScene.Objects();
+      const auto index = std::find(objects.begin(), objects.end(), object) - objects.begin();
+      if (object && static_cast<std::size_t>(index) >= kMostNodes) continue;
+    }
+    kept.push_back(std::move(command));
+  }
+  return kept;
+}
+}  // namespace
+
+std::vector<std::string> QOBFuzzScene(std::string_view iText) {
+  BuildTheConstantsOnce();
+  std::vector<std::string> problems;
+  const std::string text(iText);
+  const QOBBrowseSceneLoader load = [&](const std::string&) { return QOBLoadScene(text, kSource); };
+
+  QOBSceneFile file;
+  try {
+    file = load(kSource);
+  } catch (const QOBSceneError&) {
+    const Outcome refused = Browse({kSource, "check"}, load);
+    const std::string prefix = std::string("qob-browse: ") + kSource + ": ";
+    if (refused.status != 2) problems.push_back("a refused scene exits with " + std::to_string(refused.status));
+    if (!refused.err.starts_with(prefix) || std::count(refused.err.begin(), refused.err.end(), '\n') != 1)
+      problems.push_back("a refused scene is not refused with one line: " + refused.err);
+    if (!refused.out.empty()) problems.push_back("a refused scene prints: " + refused.out);
+    return problems;
+  }
+
+  const std::uint64_t salt = std::hash<std::string_view>{}(iText);
+  std::uint64_t line = 0;
+  for (std::vector<std::string> command : Commands(*file.scene)) {
+    const std::string name = command.front() + (command.size() > 1 ? " " + command[1] : "");
+    command.insert(command.begin(), kSource);
+    command.insert(command.end(), {"--json", "--fail-at", std::to_string(kMostCalls + 1)});
+    const Outcome clean = Browse(command, load);
+    Json baseline = Json::parse(clean.out, nullptr, false);
+    if (!baseline.is_discarded() && baseline.contains("raised") && baseline["callCount"] == kMostCalls + 1) {
+      // Stopped at the bound: still it must have released everything.
+      if (baseline["references"] != Json{{"balanced", true}} || clean.unlockersOpen != 0)
+        problems.push_back(name + ": unbalanced when stopped after " + std::to_string(kMostCalls) + " calls");
+      continue;
+    }
+    for (const std::string& problem : CleanRunProblems(clean)) problems.push_back(name + ": " + problem);
+    if (baseline.is_discarded() || !baseline["callCount"].is_number_unsigned()) continue;
+    const std::uint64_t calls = baseline["callCount"].get<std::uint64_t>();
+    if (calls == 0) continue;
+    const std::uint64_t failAt = 1 + (salt + ++line * 0x9e3779b97f4a7c15u) % calls;
+    command.back() = std::to_string(failAt);
+    for (const std::string& problem : FaultRunProblems(command[1], baseline, Browse(command, load), failAt))
+      problems.push_back(name + " --fail-at " + std::to_string(failAt) + ": " + problem);
+  }
+  return problems;
+}
