@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadLineCase {
   const char* label;
   /// The arguments; "SCENE" stands for the bike scene, "EMPTY" for an empty
-  /// file, "DIR" for a directory, "BAD" for a scene with a fault.
+  /// file, "BLANK" for a file of white space, "DIR" for a directory, "BAD" for
+  /// a scene with a fault.
   std::vector<std::string> arguments;
   int status;
   /// What the one line on standard error must contain.
@@ -319,6 +320,7 @@ TEST_P(BadCommandLineTest, GetsOneLineAndItsStatus) {
   for (std::string& argument : arguments) {
     if (argument == "SCENE") argument = kBikeScene;
     if (argument == "EMPTY") argument = WriteScene("");
+    if (argument == "BLANK") argument = WriteScene(" \n\t\r\n", "blank.json");
     if (argument == "DIR") argument = TestDirectory();
     if (argument == "BAD") argument = WriteScene(R"({"objects": {"O1": {"childOccurrences": []}}})", "bad.json");
     if (argument == "DEEP") argument = WriteScene(std::string(1000000, '['), "deep.json");
@@ -337,13 +339,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"nothing", {}, 1, "SCENE is required"},
         BadLineCase{"no command", {"SCENE"}, 1, "a COMMAND is required"},
         BadLineCase{"unknown command", {"SCENE", "frobnicate", "--json"}, 1, "unknown command \"frobnicate\""},
+        BadLineCase{"unknown command with arguments", {"SCENE", "resolv", "Wheel.1"}, 1, "unknown command \"resolv\""},
         BadLineCase{"missing node", {"SCENE", "resolve"}, 1, "NODE is required"},
+        BadLineCase{"missing node to shade", {"SCENE", "shade", "--json"}, 1, "NODE is required"},
+        BadLineCase{"missing component", {"SCENE", "is-folder"}, 1, "COMPONENT is required"},
         BadLineCase{"extra argument", {"SCENE", "resolve", "Wheel.1", "Wheel.2"}, 1, "not expected: Wheel.2"},
         BadLineCase{"argument to check", {"SCENE", "check", "Wheel.1"}, 1, "not expected: Wheel.1"},
+        BadLineCase{"argument to roots", {"SCENE", "roots", "Wheel.1"}, 1, "not expected: Wheel.1"},
+        BadLineCase{"argument to copy-roots", {"SCENE", "copy-roots", "Wheel.1"}, 1, "not expected: Wheel.1"},
+        BadLineCase{"extra argument to is-folder", {"SCENE", "is-folder", "Wheel", "Frame"}, 1, "not expected: Frame"},
+        BadLineCase{"extra argument to shade", {"SCENE", "shade", "Wheel.1", "Wheel.2"}, 1, "not expected: Wheel.2"},
         BadLineCase{"unknown option", {"SCENE", "check", "--verbose"}, 1, "--verbose"},
         BadLineCase{"option without its value", {"SCENE", "resolve", "Wheel.1", "--reference-in"}, 1, "--reference-in"},
         BadLineCase{"fail-at zero", {"SCENE", "check", "--fail-at", "0"}, 1, "--fail-at: must be a positive integer"},
         BadLineCase{"fail-at negative", {"SCENE", "check", "--fail-at", "-2"}, 1, "--fail-at"},
+        BadLineCase{"fail-at without its value", {"SCENE", "check", "--fail-at"}, 1, "--fail-at"},
+        BadLineCase{"fail-at empty", {"SCENE", "check", "--fail-at", ""}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{
+            "fail-at with a sign", {"SCENE", "check", "--fail-at", "+1"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{
+            "fail-at with a space", {"SCENE", "check", "--fail-at", " 1"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{
+            "fail-at hexadecimal", {"SCENE", "check", "--fail-at", "0x10"}, 1, "--fail-at: must be a positive integer"},
+        BadLineCase{"fail-at with an exponent",
+                    {"SCENE", "check", "--fail-at", "1e3"},
+                    1,
+                    "--fail-at: must be a positive integer"},
+        BadLineCase{"fail-at twice", {"SCENE", "--fail-at", "3", "check", "--fail-at", "4"}, 1, "--fail-at"},
         BadLineCase{
             "fail-at not a number", {"SCENE", "check", "--fail-at", "two"}, 1, "--fail-at: must be a positive integer"},
         BadLineCase{
@@ -354,6 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "--fail-at: must be a positive integer"},
         BadLineCase{"scene is a directory", {"DIR", "check"}, 2, "is a directory"},
         BadLineCase{"scene is an empty file", {"EMPTY", "check"}, 2, "the scene is empty"},
+        BadLineCase{
+            "scene is white space", {"BLANK", "resolve", "Wheel.1"}, 2, "blank.json: top level: the scene is empty"},
         BadLineCase{
             "scene is missing", {"/no/such/scene.json", "check"}, 2, "/no/such/scene.json: cannot open the file"},
         BadLineCase{"scene has a fault",
