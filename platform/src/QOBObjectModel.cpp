@@ -36,7 +36,7 @@ void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { Throw
 
 inline void QOBRawCollPV::_ReleaseStorage() noexcept {
   if (_data == _inlineSlots) return;
-  delete[] _data;
+  ::operator delete(_data);
   _data = _inlineSlots;
   _capacity = kInlineCapacity;
 }
@@ -69,7 +69,7 @@ void QOBRawCollPV::RemoveAll(QOBCollec::MemoryHandling iHandling) {
 }
 
 void QOBRawCollPV::_Grow(int iCapacity) {
-  void** grown = new void*[static_cast<std::size_t>(iCapacity)];
+  void** grown = static_cast<void**>(::operator new(sizeof(void*) * static_cast<std::size_t>(iCapacity)));
   std::copy_n(_data, _size, grown);
   _ReleaseStorage();
   _data = grown;
