@@ -36,15 +36,15 @@ void BuildTheConstantsOnce() {
 
 /// The node commands on the first kMostNodes objects (and null), and the
 /// others once.
-std::vector<std::vector<std::string>> Commands(const QOBMemScene& iScene) {
-  std::vector<std::vector<std::string>> kept;
-  for (std::vector<std::string>& command : CommandsFor(iScene)) {
-    if (command.size() == 2) {
-      const QOBMemObject* object = iScene.Find(command[1]);
-      const auto& objects = iScene.Objects();
-      const auto index = std::find(objects.begin(), objects.end(), object) - objects.begin();
-      if (object && static_cast<std::size_t>(index) >= kMostNodes) continue;
-    }
+std::vector<CommandLine> Commands(const QOBMemScene& iScene) {
+  std::vector<CommandLine> kept;
+  const auto& objects = iScene.Objects();
+  const auto first = objects.begin();
+  const auto last = objects.begin() + static_cast<std::ptrdiff_t>(std::min(objects.size(), kMostNodes));
+  for (CommandLine& command : CommandsFor(iScene)) {
+    if (command.operand && *command.operand != ":null" &&
+        std::find(first, last, iScene.Find(*command.operand)) == last)
+      continue;
     kept.push_back(std::move(command));
   }
   return kept;
@@ -72,11 +72,12 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
 
   const std::uint64_t salt = std::hash<std::string_view>{}(iText);
   std::uint64_t line = 0;
-  for (std::vector<std::string> command : Commands(*file.scene)) {
-    const std::string name = command.front() + (command.size() > 1 ? " " + command[1] : "");
-    command.insert(command.begin(), kSource);
-    command.insert(command.end(), {"--json", "--fail-at", std::to_string(kMostCalls + 1)});
-    const Outcome clean = Browse(command, load);
+  for (const CommandLine& command : Commands(*file.scene)) {
+    const std::string name = command.Describe();
+    const auto run = [&](std::uint64_t iFailAt) {
+      return Browse(command.Arguments(kSource, {"--json", "--fail-at", std::to_string(iFailAt)}), load);
+    };
+    const Outcome clean = run(kMostCalls + 1);
     Json baseline = Json::parse(clean.out, nullptr, false);
     if (!baseline.is_discarded() && baseline.contains("raised") && baseline["callCount"] == kMostCalls + 1) {
       // Stopped at the bound: still it must have released everything.
@@ -89,8 +90,7 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
     const std::uint64_t calls = baseline["callCount"].get<std::uint64_t>();
     if (calls == 0) continue;
     const std::uint64_t failAt = 1 + (salt + ++line * 0x9e3779b97f4a7c15u) % calls;
-    command.back() = std::to_string(failAt);
-    for (const std::string& problem : FaultRunProblems(command[1], baseline, Browse(command, load), failAt))
+    for (const std::string& problem : FaultRunProblems(command.Command(), baseline, run(failAt), failAt))
       problems.push_back(name + " --fail-at " + std::to_string(failAt) + ": " + problem);
   }
   return problems;

@@ -41,7 +41,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(FaultSweepTest, EveryCommandSurvivesAFaultAtEveryCall) {
   const QOBSceneFile file = QOBLoadSceneFile(GetParam());
   SweepCount count;
-  for (const std::vector<std::string>& command : CommandsFor(*file.scene))
+  for (const CommandLine& command : CommandsFor(*file.scene))
     for (const std::string& problem : SweepFaults(GetParam(), command, count)) ADD_FAILURE() << problem;
   EXPECT_GT(count.injectionPoints, 0u);
   RecordProperty("runs", std::to_string(count.runs));

@@ -59,14 +59,12 @@ TEST_P(GeneratedSceneTest, EveryCommandEndsBalancedWithAndWithoutAFault) {
       continue;
     }
     ++gTotals.scenes;
-    for (std::vector<std::string> command : CommandsFor(*file.scene)) {
-      const std::string node = command.size() > 1 ? " " + command[1] : "";
-      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + command.front() + node);
-      command.insert(command.begin(), "generated");
-      command.push_back("--json");
-      command.push_back("--fail-at");
-      command.push_back(std::to_string(kMostCalls + 1));
-      const Outcome clean = Browse(command, load);
+    for (const CommandLine& command : CommandsFor(*file.scene)) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + command.Describe());
+      const auto run = [&](std::uint64_t iFailAt) {
+        return Browse(command.Arguments("generated", {"--json", "--fail-at", std::to_string(iFailAt)}), load);
+      };
+      const Outcome clean = run(kMostCalls + 1);
       const std::vector<std::string> problems = CleanRunProblems(clean);
       for (const std::string& problem : problems) ADD_FAILURE() << problem << "\n" << text;
       if (!problems.empty()) continue;
@@ -78,8 +76,7 @@ TEST_P(GeneratedSceneTest, EveryCommandEndsBalancedWithAndWithoutAFault) {
       if (calls == 0) continue;
 
       const std::uint64_t failAt = 1 + (seed * 7919 + gTotals.runs) % calls;
-      command.back() = std::to_string(failAt);
-      for (const std::string& problem : FaultRunProblems(command[1], baseline, Browse(command, load), failAt))
+      for (const std::string& problem : FaultRunProblems(command.Command(), baseline, run(failAt), failAt))
         ADD_FAILURE() << "--fail-at " << failAt << ": " << problem << "\n" << text;
     }
   }

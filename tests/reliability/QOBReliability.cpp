@@ -10,12 +10,6 @@ namespace QOBReliability {
 namespace {
 const char* const kResolveSteps[] = {"getReference", "getInstance", "getReferenceInstance"};
 
-std::string Describe(const std::vector<std::string>& iCommand) {
-  std::string line;
-  for (const std::string& word : iCommand) line += (line.empty() ? "" : " ") + word;
-  return line;
-}
-
 /// The output of a run that should have printed JSON, or a problem.
 bool Parsed(const Outcome& iRun, Json& oOutput, std::vector<std::string>& ioProblems) {
   oOutput = Json::parse(iRun.out, nullptr, false);
@@ -47,23 +41,41 @@ Outcome Browse(const std::vector<std::string>& iArguments, const QOBBrowseSceneL
   return outcome;
 }
 
-std::vector<std::vector<std::string>> CommandsFor(const QOBMemScene& iScene) {
-  std::vector<std::vector<std::string>> commands = {{"check"}, {"roots"}, {"copy-roots"}};
+std::string CommandLine::Describe() const {
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return operand ? line + " " + *operand : line;
+}
+
+std::vector<std::string> CommandLine::Arguments(const std::string& iScene,
+                                                const std::vector<std::string>& iOptions) const {
+  std::vector<std::string> arguments = {iScene};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  arguments.insert(arguments.end(), iOptions.begin(), iOptions.end());
+  if (operand) arguments.insert(arguments.end(), {"--", *operand});
+  return arguments;
+}
+
+std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene) {
+  std::vector<CommandLine> commands = {{{"check"}, {}}, {{"roots"}, {}}, {{"copy-roots"}, {}}};
   std::vector<std::string> nodes = {":null"}, components = {":null"};
   for (const QOBMemObject* object : iScene.Objects()) {
     if (!object) continue;
     nodes.push_back(object->Name());
     if (object->AnswersTo(QOBMemInterface::Component)) components.push_back(object->Name());
   }
-  // The root listings also after entries the list holds on entry, which
-  // must stay in front whatever happens.
-  if (nodes.size() > 1) {
-    commands.push_back({"roots", "--preset", nodes[1] + ",:null"});
-    commands.push_back({"copy-roots", "--preset", ":null," + nodes[1]});
-  }
-  for (const std::string& node : nodes) commands.push_back({"resolve", node});
-  for (const std::string& component : components) commands.push_back({"is-folder", component});
-  for (const std::string& node : nodes) commands.push_back({"shade", node});
+  // The root listings also after entries the list holds on entry, which must
+  // stay in front whatever happens. --preset parts its names at commas, so
+  // it can name only an object without one.
+  for (const std::string& node : nodes)
+    if (node != ":null" && node.find(',') == std::string::npos) {
+      commands.push_back({{"roots", "--preset", node + ",:null"}, {}});
+      commands.push_back({{"copy-roots", "--preset", ":null," + node}, {}});
+      break;
+    }
+  for (const std::string& node : nodes) commands.push_back({{"resolve"}, node});
+  for (const std::string& component : components) commands.push_back({{"is-folder"}, component});
+  for (const std::string& node : nodes) commands.push_back({{"shade"}, node});
   return commands;
 }
 
@@ -118,24 +130,26 @@ std::vector<std::string> FaultRunProblems(const std::string& iCommand, const Jso
   return problems;
 }
 
-std::vector<std::string> SweepFaults(const std::string& iScene, const std::vector<std::string>& iCommand,
-                                     SweepCount& ioCount, const QOBBrowseSceneLoader& iLoad) {
+std::vector<std::string> SweepFaults(const std::string& iScene, const CommandLine& iCommand, SweepCount& ioCount,
+                                     const QOBBrowseSceneLoader& iLoad) {
   std::vector<std::string> problems;
+  const std::string name = iCommand.Describe();
   const auto note = [&](const std::string& iRun, const std::vector<std::string>& iProblems) {
     for (const std::string& problem : iProblems) problems.push_back(iRun + ": " + problem);
   };
-  std::vector<std::string> arguments = {iScene};
-  arguments.insert(arguments.end(), iCommand.begin(), iCommand.end());
-  arguments.push_back("--json");
-  const std::string name = Describe(iCommand);
+  const auto run = [&](std::uint64_t iFailAt) {
+    std::vector<std::string> options = {"--json"};
+    if (iFailAt) options.insert(options.end(), {"--fail-at", std::to_string(iFailAt)});
+    return Browse(iCommand.Arguments(iScene, options), iLoad);
+  };
 
   // The first run in the process may build the library's function-local
   // constants, which costs calls that no later run makes; the sweep is of
   // the runs after it, which must print the same.
-  const Outcome first = Browse(arguments, iLoad);
+  const Outcome first = run(0);
   note(name, CleanRunProblems(first));
   if (!problems.empty()) return problems;
-  const Outcome clean = Browse(arguments, iLoad);
+  const Outcome clean = run(0);
   note(name, CleanRunProblems(clean));
   if (!problems.empty()) return problems;
   const Json baseline = clean.Output();
@@ -146,17 +160,12 @@ std::vector<std::string> SweepFaults(const std::string& iScene, const std::vecto
   ++ioCount.runs;
   ioCount.injectionPoints += calls;
 
-  arguments.push_back("--fail-at");
-  arguments.push_back({});
-  for (std::uint64_t failAt = 1; failAt <= calls; ++failAt) {
-    arguments.back() = std::to_string(failAt);
-    const Outcome faulted = Browse(arguments, iLoad);
-    note(name + " --fail-at " + arguments.back(), FaultRunProblems(iCommand.front(), baseline, faulted, failAt));
-  }
-  arguments.back() = std::to_string(calls + 1);
-  const Outcome beyond = Browse(arguments, iLoad);
+  for (std::uint64_t failAt = 1; failAt <= calls; ++failAt)
+    note(name + " --fail-at " + std::to_string(failAt),
+         FaultRunProblems(iCommand.Command(), baseline, run(failAt), failAt));
+  const Outcome beyond = run(calls + 1);
   if (beyond.status != clean.status || beyond.out != clean.out)
-    problems.push_back(name + " --fail-at " + arguments.back() + ": a call never made changed the run");
+    problems.push_back(name + " --fail-at " + std::to_string(calls + 1) + ": a call never made changed the run");
   return problems;
 }
 }  // namespace QOBReliability

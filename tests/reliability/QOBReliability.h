@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,26 @@ struct Outcome {
 /// thread; `iLoad` loads the scene, as for QOBBrowseMain.
 Outcome Browse(const std::vector<std::string>& iArguments, const QOBBrowseSceneLoader& iLoad = {});
 
-/// The command lines (COMMAND and its arguments) that apply to a scene: check;
-/// roots and copy-roots, each also with preset entries; resolve and shade on
-/// every object and on null; is-folder on every PLM component and on null.
-std::vector<std::vector<std::string>> CommandsFor(const QOBMemScene& iScene);
+/// A command and its own arguments, as a scene's runs give it.
+struct CommandLine {
+  /// COMMAND and its options ("roots", "--preset", "A,:null").
+  std::vector<std::string> words;
+  /// The NODE or COMPONENT, if the command takes one. It goes after "--", so
+  /// that an object whose name begins with '-' is not read as an option.
+  std::optional<std::string> operand;
+
+  const std::string& Command() const { return words.front(); }
+  /// For messages: "resolve N1".
+  std::string Describe() const;
+  /// The whole argument list: SCENE, COMMAND and its options, `iOptions`,
+  /// then the operand.
+  std::vector<std::string> Arguments(const std::string& iScene, const std::vector<std::string>& iOptions) const;
+};
+
+/// The command lines that apply to a scene: check; roots and copy-roots, each
+/// also with preset entries; resolve and shade on every object and on null;
+/// is-folder on every PLM component and on null.
+std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene);
 
 /// The output lists a command prints ("roots", "items", ...).
 std::vector<std::string> ListKeys(const std::string& iCommand);
@@ -64,6 +81,6 @@ struct SweepCount {
 /// second is the one swept: the first may build the library's function-local
 /// constants, whose construction calls come only once in a process. Returns every problem found, each naming the run;
 /// adds to `ioCount`.
-std::vector<std::string> SweepFaults(const std::string& iScene, const std::vector<std::string>& iCommand,
-                                     SweepCount& ioCount, const QOBBrowseSceneLoader& iLoad = {});
+std::vector<std::string> SweepFaults(const std::string& iScene, const CommandLine& iCommand, SweepCount& ioCount,
+                                     const QOBBrowseSceneLoader& iLoad = {});
 }  // namespace QOBReliability
