@@ -1,4 +1,5 @@
-// Node resolution, folder classification, roots and copy roots.
+/// \file
+/// Node resolution, folder classification, roots and copy roots.
 #pragma once
 
 #include "QOBBaseUnknown_var.h"
@@ -41,7 +42,9 @@ class QOBPLMSTRUCTUREBROWSER_EXPORT QOBPLMRootBrowser {
   /// child, other root folders and roots without reference left out.
   static HRESULT GetPLMCopyRoots(QOBListValQOBBaseUnknown_var& oRoots, QOBPLMRootBrowserHelper& iHelper);
 
+  /// Empty: the class has no state. Exported with the class.
   QOBPLMRootBrowser& operator=(const QOBPLMRootBrowser& iOther);
+  /// Empty: the class has no state. Exported with the class.
   QOBPLMRootBrowser& operator=(QOBPLMRootBrowser&& iOther) noexcept;
 
  private:

@@ -1,5 +1,6 @@
-// The callback through which the caller of root retrieval answers for its
-// windows.
+/// \file
+/// The callback through which the caller of root retrieval answers for its
+/// windows.
 #pragma once
 
 #include "QOBBaseUnknown.h"
@@ -14,10 +15,16 @@
 /// never copies, keeps or deletes it.
 class QOBPLMSTRUCTUREBROWSER_EXPORT QOBPLMRootBrowserHelper {
  public:
+  /// The constructors and assignments are empty (the class has no state),
+  /// and exported, so that derived classes in other modules can use them.
   QOBPLMRootBrowserHelper();
+  /// Empty; see the default constructor.
   QOBPLMRootBrowserHelper(const QOBPLMRootBrowserHelper& iOther);
+  /// Empty; see the default constructor.
   QOBPLMRootBrowserHelper(QOBPLMRootBrowserHelper&& iOther) noexcept;
+  /// Empty; see the default constructor.
   QOBPLMRootBrowserHelper& operator=(const QOBPLMRootBrowserHelper& iOther);
+  /// Empty; see the default constructor.
   QOBPLMRootBrowserHelper& operator=(QOBPLMRootBrowserHelper&& iOther) noexcept;
 
   /// Appends to `oRoots` handles on the candidate roots of `iContent` (the

@@ -1,4 +1,5 @@
-// Collection of the items to shade under a node.
+/// \file
+/// Collection of the items to shade under a node.
 #pragma once
 
 #include "QOBBaseUnknown_var.h"
@@ -19,7 +20,9 @@ class QOBPLMSTRUCTUREBROWSER_EXPORT QOBPLMShadeBrowser {
   static HRESULT GetRecursiveItemsToShade(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                           QOBListPtrQOBBaseUnknown& o3DItems);
 
+  /// Empty: the class has no state. Exported with the class.
   QOBPLMShadeBrowser& operator=(const QOBPLMShadeBrowser& iOther);
+  /// Empty: the class has no state. Exported with the class.
   QOBPLMShadeBrowser& operator=(QOBPLMShadeBrowser&& iOther) noexcept;
 
  private:
