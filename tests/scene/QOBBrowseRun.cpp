@@ -1,7 +1,9 @@
 #include "QOBBrowseRun.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +80,22 @@ int Run(const std::string& iProgram, const std::vector<std::string>& iArguments,
   startup.hStdOutput = InheritableFile(iOut);
   startup.hStdError = InheritableFile(iErr);
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  // Under wine on a loaded machine, a start has been seen to fail once in
+  // thousands; a program that cannot start at all still fails the test.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                             &process);
+    if (!started) {
+      error = GetLastError();
+      std::fprintf(stderr, "starting %s failed (error %lu), attempt %d\n", program.c_str(), error, attempt);
+      Sleep(100);
+    }
+  }
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
-  if (!started) throw std::runtime_error("cannot start " + program);
+  if (!started) throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
