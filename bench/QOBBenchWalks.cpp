@@ -37,16 +37,14 @@ template <class Walk>
 /// walks: it took the setting from this same environment when it loaded.
 bool OdtMode() { return std::getenv("SHADDING_ODT_MODE") != nullptr; }
 
-/// The structure of type `S` of size `iSize`, kept between the runs of one
-/// benchmark (Google Benchmark calls a benchmark function once per batch).
+/// The structure of type `S` of size `iSize`, built once per process:
+/// Google Benchmark calls a benchmark function once per batch, and with
+/// interleaved repetitions comes back to each size many times.
 template <class S>
 S& Cached(std::unique_ptr<S> (*iBuild)(int), int iSize) {
   static std::map<int, std::unique_ptr<S>> cache;
   auto where = cache.find(iSize);
-  if (where == cache.end()) {
-    cache.clear();  // one size at a time: the largest are big
-    where = cache.emplace(iSize, iBuild(iSize)).first;
-  }
+  if (where == cache.end()) where = cache.emplace(iSize, iBuild(iSize)).first;
   return *where->second;
 }
 
