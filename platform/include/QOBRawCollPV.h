@@ -22,7 +22,9 @@ enum MemoryHandling : int {
 class QOBPLATFORM_EXPORT QOBRawCollPV {
  public:
   /// An empty list with room for `iInitialSize` elements.
-  explicit QOBRawCollPV(int iInitialSize = 0);
+  explicit QOBRawCollPV(int iInitialSize = 0) {
+    if (iInitialSize > kInlineCapacity) _Grow(iInitialSize);
+  }
   QOBRawCollPV(const QOBRawCollPV& iOther);
   QOBRawCollPV& operator=(const QOBRawCollPV& iOther);
   virtual ~QOBRawCollPV();
@@ -41,15 +43,18 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
     return _data[iPosition - 1];
   }
   /// Empties the list.
-  void RemoveAll(QOBCollec::MemoryHandling iHandling);
+  void RemoveAll(QOBCollec::MemoryHandling iHandling) noexcept {
+    _size = 0;
+    if (iHandling == QOBCollec::ReleaseAllocatedMemory && _data != _inlineSlots) _ReleaseHeapStorage();
+  }
 
  private:
   static constexpr int kInlineCapacity = 16;
 
   /// Moves the elements to heap storage for `iCapacity` elements.
   void _Grow(int iCapacity);
-  /// Gives heap storage back and returns to the inline storage.
-  void _ReleaseStorage() noexcept;
+  /// Gives the heap storage back and returns to the inline storage.
+  void _ReleaseHeapStorage() noexcept;
   [[noreturn]] void _ThrowOutOfRange(int iPosition) const;
 
   void** _data = _inlineSlots;

@@ -34,15 +34,10 @@ QOBListValQOBBaseUnknown_var::~QOBListValQOBBaseUnknown_var() = default;
 
 void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 
-inline void QOBRawCollPV::_ReleaseStorage() noexcept {
-  if (_data == _inlineSlots) return;
+void QOBRawCollPV::_ReleaseHeapStorage() noexcept {
   ::operator delete(_data);
   _data = _inlineSlots;
   _capacity = kInlineCapacity;
-}
-
-QOBRawCollPV::QOBRawCollPV(int iInitialSize) {
-  if (iInitialSize > kInlineCapacity) _Grow(iInitialSize);
 }
 
 QOBRawCollPV::QOBRawCollPV(const QOBRawCollPV& iOther) : QOBRawCollPV(iOther._size) {
@@ -61,17 +56,14 @@ QOBRawCollPV& QOBRawCollPV::operator=(const QOBRawCollPV& iOther) {
   return *this;
 }
 
-QOBRawCollPV::~QOBRawCollPV() { _ReleaseStorage(); }
-
-void QOBRawCollPV::RemoveAll(QOBCollec::MemoryHandling iHandling) {
-  _size = 0;
-  if (iHandling == QOBCollec::ReleaseAllocatedMemory) _ReleaseStorage();
+QOBRawCollPV::~QOBRawCollPV() {
+  if (_data != _inlineSlots) _ReleaseHeapStorage();
 }
 
 void QOBRawCollPV::_Grow(int iCapacity) {
   void** grown = static_cast<void**>(::operator new(sizeof(void*) * static_cast<std::size_t>(iCapacity)));
   std::copy_n(_data, _size, grown);
-  _ReleaseStorage();
+  if (_data != _inlineSlots) _ReleaseHeapStorage();
   _data = grown;
   _capacity = iCapacity;
 }
