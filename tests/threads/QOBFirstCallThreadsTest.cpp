@@ -9,8 +9,9 @@
 // test: it must be the first to call the library in its process.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
-#include <latch>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,29 @@ const char* const kScene = R"({
 const char* const kStrings[] = {"_Working_Area", "Selected Objects"};
 const char* const kTypes[] = {"Document", "PLMDMTDocument"};
 
+/// Lets a number of threads go on together, once all of them have arrived.
+/// std::latch would do, but in the Windows build's C++ runtime (GCC 12's)
+/// its wait reads the count before it takes the mutex of the condition
+/// variable it sleeps on, and the last count-down notifies without that
+/// mutex: a thread between the two sleeps for ever (under wine, in a few
+/// runs out of a hundred).
+class StartLine {
+ public:
+  explicit StartLine(int iThreads) : _missing(iThreads) {}
+  void ArriveAndWait() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (--_missing == 0)
+      _allThere.notify_all();
+    else
+      _allThere.wait(lock, [this] { return _missing == 0; });
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _allThere;
+  int _missing;
+};
+
 /// What one thread got, and what it saw of the constants' construction.
 struct ThreadResult {
   HRESULT copyRootsResult = E_FAIL;
@@ -75,7 +99,7 @@ struct ThreadResult {
   std::string raised;
 };
 
-void FirstCalls(std::latch& ioCopyRoots, std::latch& ioShade, ThreadResult& oResult) {
+void FirstCalls(StartLine& ioCopyRoots, StartLine& ioShade, ThreadResult& oResult) {
   try {
     QOBSceneFile file = QOBLoadScene(kScene);
     QOBMemScene& scene = *file.scene;
@@ -85,7 +109,7 @@ void FirstCalls(std::latch& ioCopyRoots, std::latch& ioShade, ThreadResult& oRes
     const QOBMemSnapshot before = scene.Snapshot();
     {
       QOBListValQOBBaseUnknown_var roots;
-      ioCopyRoots.arrive_and_wait();
+      ioCopyRoots.ArriveAndWait();
       oResult.copyRootsResult = QOBPLMRootBrowser::GetPLMCopyRoots(roots, helper);
       for (int position = 1; position <= roots.Size(); ++position)
         oResult.copyRoots.push_back(scene.NameOf(roots[position].Get()));
@@ -93,7 +117,7 @@ void FirstCalls(std::latch& ioCopyRoots, std::latch& ioShade, ThreadResult& oRes
     {
       QOBListPtrQOBBaseUnknown items(0), items3d(0);
       QOBBaseUnknown_var node(scene.Find("Bike.1")->Unknown());
-      ioShade.arrive_and_wait();
+      ioShade.ArriveAndWait();
       oResult.shadeResult = QOBPLMShadeBrowser::GetRecursiveItemsToShade(node, items, items3d);
       for (QOBListPtrQOBBaseUnknown* list : {&items, &items3d})
         for (int position = 1; position <= list->Size(); ++position) {
@@ -118,7 +142,7 @@ TEST(FirstCallThreadsTest, ConstantsAreBuiltOnceAndEveryThreadGetsTheSameResult)
   }
   const bool documentsWalked = std::getenv("SHADDING_ODT_MODE") == nullptr;
 
-  std::latch copyRoots(kThreads), shade(kThreads);
+  StartLine copyRoots(kThreads), shade(kThreads);
   std::vector<ThreadResult> results(kThreads);
   std::vector<std::thread> threads;
   for (ThreadResult& result : results)
