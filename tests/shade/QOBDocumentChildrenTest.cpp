@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <latch>
 #include <sstream>
 #include <thread>
 
 #include "QOBPLMShadeBrowser.h"
 #include "QOBShadeTest.h"
+#include "QOBStartLine.h"
 
 namespace {
 using namespace shade;
@@ -224,7 +224,7 @@ TEST(DocumentTypesTest, AreBuiltTogetherAgainAfterAFaultWhileBuildingThem) {
 
 std::string BuiltOnceWhenThreadsComeFirstTogether() {
   constexpr int kThreads = 8;
-  std::latch start(kThreads);
+  QOBStartLine start(kThreads);
   std::vector<std::vector<std::string>> built(kThreads), items(kThreads);
   std::vector<char> balanced(kThreads, 0);
   std::vector<std::thread> threads;
@@ -235,7 +235,7 @@ std::string BuiltOnceWhenThreadsComeFirstTogether() {
       Parent(scene, {&TypedChild(scene, "C", "Document")});
       const QOBMemSnapshot before = scene.Snapshot();
       scene.SetTracing(true);
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       items[t] = ShadeAndRelease(scene, "O");
       built[t] = NamedTypesBuilt(scene);
       balanced[t] = scene.BalanceSince(before).balanced;

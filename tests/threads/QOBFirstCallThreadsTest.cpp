@@ -9,9 +9,7 @@
 // test: it must be the first to call the library in its process.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "QOBPLMShadeBrowser.h"
 #include "QOBSceneFile.h"
 #include "QOBSceneHelper.h"
+#include "QOBStartLine.h"
 
 namespace {
 constexpr int kThreads = 16;
@@ -63,29 +62,6 @@ const char* const kScene = R"({
 const char* const kStrings[] = {"_Working_Area", "Selected Objects"};
 const char* const kTypes[] = {"Document", "PLMDMTDocument"};
 
-/// Lets a number of threads go on together, once all of them have arrived.
-/// std::latch would do, but in the Windows build's C++ runtime (GCC 12's)
-/// its wait reads the count before it takes the mutex of the condition
-/// variable it sleeps on, and the last count-down notifies without that
-/// mutex: a thread between the two sleeps for ever (under wine, in a few
-/// runs out of a hundred).
-class StartLine {
- public:
-  explicit StartLine(int iThreads) : _missing(iThreads) {}
-  void ArriveAndWait() {
-    std::unique_lock<std::mutex> lock(_mutex);
-    if (--_missing == 0)
-      _allThere.notify_all();
-    else
-      _allThere.wait(lock, [this] { return _missing == 0; });
-  }
-
- private:
-  std::mutex _mutex;
-  std::condition_variable _allThere;
-  int _missing;
-};
-
 /// What one thread got, and what it saw of the constants' construction.
 struct ThreadResult {
   HRESULT copyRootsResult = E_FAIL;
@@ -99,7 +75,7 @@ struct ThreadResult {
   std::string raised;
 };
 
-void FirstCalls(StartLine& ioCopyRoots, StartLine& ioShade, ThreadResult& oResult) {
+void FirstCalls(QOBStartLine& ioCopyRoots, QOBStartLine& ioShade, ThreadResult& oResult) {
   try {
     QOBSceneFile file = QOBLoadScene(kScene);
     QOBMemScene& scene = *file.scene;
@@ -142,7 +118,7 @@ TEST(FirstCallThreadsTest, ConstantsAreBuiltOnceAndEveryThreadGetsTheSameResult)
   }
   const bool documentsWalked = std::getenv("SHADDING_ODT_MODE") == nullptr;
 
-  StartLine copyRoots(kThreads), shade(kThreads);
+  QOBStartLine copyRoots(kThreads), shade(kThreads);
   std::vector<ThreadResult> results(kThreads);
   std::vector<std::thread> threads;
   for (ThreadResult& result : results)
