@@ -11,16 +11,23 @@ if(CMAKE_CROSSCOMPILING)
   add_test(NAME QOBWinePrefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
   set_tests_properties(QOBWinePrefix PROPERTIES
     FIXTURES_SETUP QOBWine
+    TIMEOUT 300
     ENVIRONMENT_MODIFICATION "WINEPREFIX=set:${QOB_WINEPREFIX};WINEDEBUG=set:-all")
 endif()
 
 # qob_emulated_test(<test>...)
-# Gives tests that run a program of the cross build what wine needs.
+# Gives tests that run a program of the cross build what wine needs, and a
+# time limit (unless they have one), so that a program that hangs under wine
+# fails its test instead of holding up the suite.
 function(qob_emulated_test)
   if(NOT CMAKE_CROSSCOMPILING)
     return()
   endif()
   foreach(test IN LISTS ARGV)
+    get_property(timeout TEST ${test} PROPERTY TIMEOUT)
+    if(NOT timeout)
+      set_property(TEST ${test} PROPERTY TIMEOUT 900)
+    endif()
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED QOBWine)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
                  "WINEPREFIX=set:${QOB_WINEPREFIX}" "WINEDEBUG=set:-all")
