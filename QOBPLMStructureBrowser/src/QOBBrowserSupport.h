@@ -16,6 +16,17 @@
 #define QOB_WALK_THREAD_LOCAL thread_local
 #endif
 
+/// Keeps a step of a walk out of the walk's own frame. A step that does not
+/// recurse but holds a pointer list (which keeps its first elements inline)
+/// would otherwise, once inlined, add that list to the stack of every level.
+#if defined(__GNUC__)
+#define QOB_OUTSIDE_WALK_FRAME __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define QOB_OUTSIDE_WALK_FRAME __declspec(noinline)
+#else
+#define QOB_OUTSIDE_WALK_FRAME
+#endif
+
 namespace QOBBrowserSupport {
 
 /// Owns the one reference that a platform call handed out through an output

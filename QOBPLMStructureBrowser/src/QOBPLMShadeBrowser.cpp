@@ -125,7 +125,7 @@ void WalkChildOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
 /// Occurrence walk, representation occurrences: appends their base objects
 /// to the 3D item list when the listing succeeds. Whatever the listing
 /// returns, every reference it handed over is released.
-void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems) {
+QOB_OUTSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems) {
   FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences;
   if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) return;
   const int size = repOccurrences->Size();
@@ -142,7 +142,7 @@ void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
 /// Both walks: hands each representation instance among the child entities
 /// of `iReference` to `iAdd3DItem` (Add3DItemToShade), in list order.
 template <class Add3DItem>
-void AddRepInstancesOf(QOBIPLMNavReference& iReference, Add3DItem&& iAdd3DItem) {
+QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Add3DItem&& iAdd3DItem) {
   FilledList<QOBListPtrQOBIPLMNavEntity> entities;
   const std::int32_t selector1 = 1;
   const std::int32_t selector2 = 3;
