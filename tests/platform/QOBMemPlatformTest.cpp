@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "QOBFrmLayout.h"
 #include "QOBINavigateObject.h"
 #include "QOBLomTypeServices.h"
 #include "QOBPLMExtendedNavigationUnlocker.h"
+#include "QOBPLMRepCharacteristicServices.h"
 #include "QOBPLMTypeH.h"
 #include "QOBSceneTest.h"
 #include "QOBVyoFrmWindow.h"
@@ -122,6 +124,46 @@ TEST_F(MemCallTest, PLMTypesDeriveThroughTheHierarchy) {
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(document, QOBPLMTypeH(&sketch)), S_FALSE);
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(&untyped), document), E_FAIL);
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(nullptr), document), E_FAIL);
+}
+
+/// A component that is no in-memory object: the platform's services must not
+/// take it for one.
+class ForeignComponent final : public QOBIPLMComponent {
+ public:
+  HRESULT QueryInterface(const IID&, void** oPtr) override {
+    *oPtr = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+};
+
+// The services find the in-memory object behind whichever of its interfaces
+// they are handed, and only an in-memory object.
+TEST_F(MemCallTest, ServicesFindTheObjectThroughEveryInterfaceAndNoForeignOne) {
+  for (QOBMemInterface interface : QOBMemAllInterfaces) {
+    const std::string name(QOBMemInterfaceName(interface));
+    SCOPED_TRACE(name);
+    QOBMemObject& object = scene.Add(name + ".object", {interface});
+    void* pointer = nullptr;
+    ASSERT_EQ(object.QueryInterface(IID{static_cast<std::uint32_t>(interface)}, &pointer), S_OK);
+    QOBBaseUnknown* asInterface = static_cast<QOBBaseUnknown*>(pointer);
+    EXPECT_EQ(QOBMemObject::From(asInterface), &object);
+    EXPECT_EQ(scene.NameOf(asInterface), object.Name());
+    asInterface->Release();
+  }
+  QOBMemObject& plain = scene.Add("Plain", {});
+  EXPECT_EQ(QOBMemObject::From(plain.Unknown()), &plain);
+  EXPECT_EQ(QOBMemObject::From(nullptr), nullptr);
+
+  ForeignComponent foreign;
+  EXPECT_EQ(QOBMemObject::From(&foreign), nullptr);
+  EXPECT_EQ(scene.NameOf(&foreign), "");
+  QOBIPLMComponent* component = &foreign;
+  unsigned char once = 7;
+  EXPECT_EQ(QOBPLMRepCharacteristicServices::IsOnceInstanciable(component, once), E_FAIL);
+  EXPECT_EQ(once, 7) << "a component the platform does not know leaves the flag alone";
+  EXPECT_FALSE(QOBPLMTypeH(component).HasType());
 }
 
 }  // namespace
