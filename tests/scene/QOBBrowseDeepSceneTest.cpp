@@ -15,7 +15,7 @@ using namespace QOBBrowseRun;
 
 /// Deeper than any walk goes on the main-thread stack the command is given:
 /// 1 MiB (below) or, on Windows, what the program was linked with (2 MiB).
-/// On 1 MiB the walks go 3,400 to 6,500 levels.
+/// On 1 MiB the walks go 2,600 to 6,500 levels.
 constexpr int kLevels = 16000;
 
 /// Gives the processes started while it lives a main-thread stack of 1 MiB.
