@@ -7,15 +7,6 @@
 #include "QOBBaseUnknown.h"
 #include "QOBRawCollPV.h"
 
-/// Marks the thread-local state of the walks, read and written on every
-/// level, so that each access is one instruction on the thread pointer
-/// rather than a call into the dynamic loader.
-#if defined(__ELF__) && defined(__GNUC__)
-#define QOB_WALK_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
-#else
-#define QOB_WALK_THREAD_LOCAL thread_local
-#endif
-
 /// Keeps a step of a walk out of the walk's own frame. A step that does not
 /// recurse but holds a pointer list (which keeps its first elements inline)
 /// would otherwise, once inlined, add that list to the stack of every level.
@@ -122,49 +113,14 @@ class FilledList {
   List _list;
 };
 
-/// The objects being walked further up the current walk of one kind, on the
-/// calling thread: a chain of frames on the caller's stack.
-class ActiveWalk {
- public:
-  /// Enters `iIdentity` into the chain headed by `ioHead`, unless it is in it
-  /// already (see Entered()).
-// The head points at a frame only while that frame lives: the destructor
-// puts the previous head back.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-  ActiveWalk(ActiveWalk*& ioHead, const void* iIdentity) noexcept : _head(ioHead), _identity(iIdentity) {
-    for (const ActiveWalk* frame = ioHead; frame; frame = frame->_up)
-      if (frame->_identity == iIdentity) return;
-    _up = ioHead;
-    ioHead = this;
-    _entered = true;
-  }
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic pop
-#endif
-  ~ActiveWalk() {
-    if (_entered) _head = _up;
-  }
-  ActiveWalk(const ActiveWalk&) = delete;
-  ActiveWalk& operator=(const ActiveWalk&) = delete;
-
-  /// False when the object was already being walked further up.
-  bool Entered() const noexcept { return _entered; }
-
- private:
-  ActiveWalk*& _head;
-  const void* _identity;
-  ActiveWalk* _up = nullptr;
-  bool _entered = false;
-};
-
-/// What identifies the object behind `iPointer` whatever interface it comes
-/// through: its base object, or the pointer itself for an object without one.
-inline const void* IdentityOf(QOBBaseUnknown* iPointer) {
-  OwnedRef<QOBBaseUnknown> base = QueryBaseObject(iPointer);
-  return base ? static_cast<const void*>(base.Get()) : static_cast<const void*>(iPointer);
+/// What identifies an object on the path of a walk, whatever interface it
+/// arrives through: its base object. An object without one is known by the
+/// pointer that its interface `iThrough` yields, the interface through which
+/// the walk goes on below it (the platform hands out one pointer per
+/// interface of an object). Null when the object has neither: it cannot lead
+/// the walk further down, so it needs no identity.
+inline const void* IdentityOf(QOBBaseUnknown* iBaseObject, QOBBaseUnknown* iThrough) noexcept {
+  return iBaseObject ? static_cast<const void*>(iBaseObject) : static_cast<const void*>(iThrough);
 }
 
 }  // namespace QOBBrowserSupport

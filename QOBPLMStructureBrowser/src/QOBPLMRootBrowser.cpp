@@ -21,6 +21,7 @@
 #include "QOBPLMExtendedNavigationUnlocker.h"
 #include "QOBUnicodeString.h"
 #include "QOBVyoFrmWindow.h"
+#include "QOBWalkPath.h"
 
 using namespace QOBBrowserSupport;
 
@@ -183,15 +184,21 @@ Resolution Resolve(QOBBaseUnknown_var& iNode) {
   return resolution;
 }
 
-/// The fake nodes being walked on this thread, innermost first: a node that
-/// is, through fake nodes, its own child is not walked again.
-QOB_WALK_THREAD_LOCAL ActiveWalk* tFakeNodesWalked = nullptr;
+/// What knows a node on the path of the fake-node walk: its base object,
+/// else its tree navigation, through which the walk goes on below it.
+const void* FakeWalkIdentity(QOBBaseUnknown_var& iNode) {
+  const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode.Get());
+  if (baseObject) return baseObject.Get();
+  const QOBINavigateObject_var navigation = iNode;
+  return navigation.Get();
+}
 
-}  // namespace
-
-HRESULT QOBPLMRootBrowser::_GetFirstNoFakeChildren(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oChildren) {
-  const ActiveWalk walk(tFakeNodesWalked, IdentityOf(iNode.Get()));
-  if (!walk.Entered()) return S_OK;
+/// The fake-node walk, one level: `ioPath` holds the fake nodes whose
+/// levels are running, so that a node that is, through fake nodes, its own
+/// child is not walked again.
+HRESULT WalkFakeNodes(QOBWalkPath& ioPath, QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oChildren) {
+  QOBWalkStep step(ioPath);
+  if (!step.Enter(FakeWalkIdentity(iNode))) return S_OK;
 
   if (!Resolve(iNode).IsFake()) {
     oChildren.Append(iNode);
@@ -208,9 +215,16 @@ HRESULT QOBPLMRootBrowser::_GetFirstNoFakeChildren(QOBBaseUnknown_var& iNode, QO
     if (!Resolve(child).IsFake())
       oChildren.Append(child);
     else
-      _GetFirstNoFakeChildren(child, oChildren);
+      WalkFakeNodes(ioPath, child, oChildren);
   }
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT QOBPLMRootBrowser::_GetFirstNoFakeChildren(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oChildren) {
+  QOBWalkPath path;
+  return WalkFakeNodes(path, iNode, oChildren);
 }
 
 // ---------------------------------------------------------------------------

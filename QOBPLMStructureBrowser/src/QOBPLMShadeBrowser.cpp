@@ -16,6 +16,7 @@
 #include "QOBPLMRepCharacteristicServices.h"
 #include "QOBPLMRootBrowser.h"
 #include "QOBPLMTypeH.h"
+#include "QOBWalkPath.h"
 
 using namespace QOBBrowserSupport;
 
@@ -29,11 +30,15 @@ namespace {
 /// its text.
 const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 
-/// The objects whose GetRecursiveItemsToShade is running on this thread,
-/// innermost first. An object met again below itself is not walked again:
-/// a structure in which an object is its own descendant would otherwise
-/// recurse until the stack runs out.
-QOB_WALK_THREAD_LOCAL ActiveWalk* tObjectsBeingShaded = nullptr;
+/// One collection: the caller's two lists and the path of objects whose
+/// levels are running. An object met again below itself is not walked
+/// again: a structure in which an object is its own descendant would
+/// otherwise recurse until the stack runs out.
+struct ShadeWalk {
+  QOBListPtrQOBBaseUnknown& items;
+  QOBListPtrQOBBaseUnknown& items3D;
+  QOBWalkPath path;
+};
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
 /// the caller keeps the reference it holds.
@@ -47,6 +52,35 @@ void AppendNewRef(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
 void AppendHandedOver(QOBListPtrQOBBaseUnknown& oList, OwnedRef<QOBBaseUnknown>& ioObject) {
   oList.Append(ioObject.Get());
   ioObject.Detach();
+}
+
+// ---------------------------------------------------------------------------
+// Representation items
+
+/// Enters a representation instance into the lists: itself as a 3D item,
+/// itself as an item unless it is once-instantiable, then its
+/// representation reference as an item.
+void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
+                QOBListPtrQOBBaseUnknown& o3DItems) {
+  if (!iRepInstance) return;
+
+  if (const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iRepInstance.Get())) {
+    AppendNewRef(o3DItems, baseObject.Get());
+    if (const OwnedRef<QOBIPLMComponent> component =
+            Query<QOBIPLMComponent>(iRepInstance.Get(), IID_QOBIPLMComponent)) {
+      // A call that leaves the flag alone counts as "not once-instantiable".
+      unsigned char onceInstanciable = 0;
+      QOBIPLMComponent* pointer = component.Get();
+      QOBPLMRepCharacteristicServices::IsOnceInstanciable(pointer, onceInstanciable);
+      if (onceInstanciable == 0) AppendNewRef(oItems, baseObject.Get());
+    }
+  }
+
+  OwnedRef<QOBIPLMNavRepReference> repReference;
+  iRepInstance->GetRepReferenceOfRepInstance(repReference.Put());
+  if (!repReference) return;
+  OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(repReference.Get());
+  if (baseObject) AppendHandedOver(oItems, baseObject);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,27 +124,59 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
   }
 }
 
+/// Appends the navigation children of `iNode` that are documents; always
+/// S_OK.
+HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
+  const QOBINavigateObject_var navigation = iNode;
+  const QOBPLMExtendedNavigationUnlocker unlocker;
+  if (!navigation) return S_OK;
+  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(navigation->GetChildrenList());
+  if (children) AppendDocuments(*children, oDocuments);
+  return S_OK;
+}
+
 // ---------------------------------------------------------------------------
-// The steps of the walks. Those that recurse keep their locals small: a
-// walk nests one frame of each per level.
+// The walks. The functions that recurse keep their locals small: a walk
+// nests one frame of each per level. Each level takes its object onto the
+// walk's path before it appends anything, and a level whose object is on
+// the path already returns S_OK at once.
+
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence_var& iOccurrence);
+HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode);
+
+/// The entry of every level: the occurrence walk for an occurrence, the
+/// node walk for any other node.
+HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
+  QOBIPLMNavOccurrence_var occurrence = iNode;
+  if (!!occurrence) return WalkOccurrence(ioWalk, occurrence);
+  return WalkNode(ioWalk, iNode);
+}
 
 /// Occurrence walk, documents: walks each document child of the
-/// occurrence's base object. `iListDocuments` is GetDocChildren.
-template <class ListDocuments>
-void WalkDocuments(QOBBaseUnknown* iBaseObject, ListDocuments&& iListDocuments, QOBListPtrQOBBaseUnknown& oItems,
-                   QOBListPtrQOBBaseUnknown& o3DItems) {
+/// occurrence's base object.
+void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject) {
   QOBListValQOBBaseUnknown_var documents;
   {
     QOBBaseUnknown_var node(iBaseObject);
-    iListDocuments(node, documents);
+    ListDocuments(node, documents);
   }
-  for (int position = 1; position <= documents.Size(); ++position)
-    QOBPLMShadeBrowser::GetRecursiveItemsToShade(documents[position], oItems, o3DItems);
+  for (int position = 1; position <= documents.Size(); ++position) ShadeNode(ioWalk, documents[position]);
+}
+
+/// Occurrence walk, the occurrence itself: takes it onto the path, known by
+/// the base object that its own query yields, then appends it and walks its
+/// documents. False when it is on the path already.
+bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBWalkStep& ioStep) {
+  const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(&iOccurrence);
+  if (!ioStep.Enter(IdentityOf(baseObject.Get(), &iOccurrence))) return false;
+  if (!baseObject) return true;
+  AppendNewRef(ioWalk.items, baseObject.Get());
+  if (!kLeaveDocumentsOut) WalkDocuments(ioWalk, baseObject.Get());
+  return true;
 }
 
 /// Occurrence walk, child occurrences: walks each one, in list order.
-void WalkChildOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& oItems,
-                          QOBListPtrQOBBaseUnknown& o3DItems) {
+void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence) {
   FilledList<QOBListPtrQOBIPLMNavOccurrence> children;
   iOccurrence.GetChildOccurrencesOfOccurrence(*children);
   const int size = children->Size();
@@ -118,7 +184,7 @@ void WalkChildOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
     QOBIPLMNavOccurrence* child = (*children)[position];
     if (!child) continue;
     QOBBaseUnknown_var node(child);
-    QOBPLMShadeBrowser::GetRecursiveItemsToShade(node, oItems, o3DItems);
+    ShadeNode(ioWalk, node);
   }
 }
 
@@ -139,10 +205,9 @@ QOB_OUTSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurren
   }
 }
 
-/// Both walks: hands each representation instance among the child entities
-/// of `iReference` to `iAdd3DItem` (Add3DItemToShade), in list order.
-template <class Add3DItem>
-QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Add3DItem&& iAdd3DItem) {
+/// Both walks: enters each representation instance among the child
+/// entities of `iReference`, in list order.
+QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk) {
   FilledList<QOBListPtrQOBIPLMNavEntity> entities;
   const std::int32_t selector1 = 1;
   const std::int32_t selector2 = 3;
@@ -150,32 +215,54 @@ QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, A
   for (int position = 1; position <= entities->Size(); ++position) {
     QOBIPLMNavEntity* entity = (*entities)[position];
     QOBIPLMNavRepInstance_var repInstance(static_cast<QOBBaseUnknown*>(entity));
-    if (!!repInstance) iAdd3DItem(repInstance);
+    if (!!repInstance) AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
   }
 }
 
 /// Occurrence walk, representation instances: those of the occurrence's
 /// reference.
-template <class Add3DItem>
-void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, Add3DItem&& iAdd3DItem) {
+void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk) {
   OwnedRef<QOBIPLMNavReference> reference;
   iOccurrence.GetReferenceOfOccurrence(reference.Put());
-  if (reference) AddRepInstancesOf(*reference.Get(), iAdd3DItem);
+  if (reference) AddRepInstancesOf(*reference.Get(), ioWalk);
 }
 
-/// Node walk, the node itself: appended when it is a PLM component or an
-/// occurrence.
-void AppendNodeIfShaded(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems) {
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence_var& iOccurrence) {
+  if (!iOccurrence) return E_INVALIDARG;
+  const QOBPLMExtendedNavigationUnlocker unlocker;
+  QOBWalkStep step(ioWalk.path);
+  if (!EnterOccurrence(ioWalk, *iOccurrence.Get(), step)) return S_OK;
+  WalkChildOccurrences(ioWalk, *iOccurrence.Get());
+  AppendRepOccurrences(*iOccurrence.Get(), ioWalk.items3D);
+  AddRepInstancesOfOccurrence(*iOccurrence.Get(), ioWalk);
+  return S_OK;
+}
+
+/// What knows a node without a base object on the path: its occurrence
+/// interface if it has one, else its tree navigation, the two ways a walk
+/// goes on below a node.
+const void* IdentityWithoutBaseObject(QOBBaseUnknown_var& iNode, const QOBIPLMNavOccurrence_var& iOccurrence) {
+  if (!!iOccurrence) return iOccurrence.Get();
+  const QOBINavigateObject_var navigation = iNode;
+  return navigation.Get();
+}
+
+/// Node walk, the node itself: takes it onto the path, then appends it when
+/// it is a PLM component or an occurrence. False when it is on the path
+/// already. The base-object query serves both.
+QOB_OUTSIDE_WALK_FRAME bool EnterNode(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
+                                      QOBWalkStep& ioStep) {
   const QOBIPLMComponent_var component = iNode;
   const QOBIPLMNavOccurrence_var occurrence = iNode;
-  if (!component && !occurrence) return;
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode.Get());
-  if (baseObject) AppendNewRef(oItems, baseObject.Get());
+  const void* identity = baseObject ? baseObject.Get() : IdentityWithoutBaseObject(iNode, occurrence);
+  if (!ioStep.Enter(identity)) return false;
+  if (baseObject && (!!component || !!occurrence)) AppendNewRef(oItems, baseObject.Get());
+  return true;
 }
 
 /// Node walk, navigation children: walks each one, in list order.
-void WalkNavigationChildren(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
-                            QOBListPtrQOBBaseUnknown& o3DItems) {
+void WalkNavigationChildren(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
   std::unique_ptr<QOBListValQOBBaseUnknown_var> children;
   {
     const QOBINavigateObject_var navigation = iNode;
@@ -183,104 +270,60 @@ void WalkNavigationChildren(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown&
     children.reset(navigation->GetChildrenList());
   }
   if (!children) return;
-  for (int position = 1; position <= children->Size(); ++position)
-    QOBPLMShadeBrowser::GetRecursiveItemsToShade((*children)[position], oItems, o3DItems);
+  for (int position = 1; position <= children->Size(); ++position) ShadeNode(ioWalk, (*children)[position]);
+}
+
+/// Node walk, representation instances: those among the child entities of
+/// a reference, or the node itself as a representation instance. A node
+/// that is both counts as a reference only.
+QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOfNode(QOBBaseUnknown_var& iNode, ShadeWalk& ioWalk) {
+  const QOBIPLMNavReference_var reference = iNode;
+  QOBIPLMNavRepInstance_var repInstance = iNode;
+  if (!!reference)
+    AddRepInstancesOf(*reference.Get(), ioWalk);
+  else if (!!repInstance)
+    AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
+}
+
+HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
+  if (!iNode) return E_INVALIDARG;
+  const QOBPLMExtendedNavigationUnlocker unlocker;
+  QOBWalkStep step(ioWalk.path);
+  if (!EnterNode(iNode, ioWalk.items, step)) return S_OK;
+  WalkNavigationChildren(ioWalk, iNode);
+  AddRepInstancesOfNode(iNode, ioWalk);
+  return S_OK;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Entry and walks
+// The operations. Each call starts a collection of its own.
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                      QOBListPtrQOBBaseUnknown& o3DItems) {
-  const ActiveWalk walk(tObjectsBeingShaded, IdentityOf(iNode.Get()));
-  if (!walk.Entered()) return S_OK;
-
-  QOBIPLMNavOccurrence_var occurrence = iNode;
-  if (!!occurrence) return GetRecursiveItemsToShade_(occurrence, oItems, o3DItems);
-  return GetRecursiveItemsToShade_(iNode, oItems, o3DItems);
+  ShadeWalk walk{oItems, o3DItems, {}};
+  return ShadeNode(walk, iNode);
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBIPLMNavOccurrence_var& iOccurrence,
                                                       QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  if (!iOccurrence) return E_INVALIDARG;
-  const QOBPLMExtendedNavigationUnlocker unlocker;
-
-  if (const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iOccurrence.Get())) {
-    AppendNewRef(oItems, baseObject.Get());
-    if (!kLeaveDocumentsOut)
-      WalkDocuments(
-          baseObject.Get(), [](QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
-            GetDocChildren(iNode, oDocuments);
-          },
-          oItems, o3DItems);
-  }
-  WalkChildOccurrences(*iOccurrence.Get(), oItems, o3DItems);
-  AppendRepOccurrences(*iOccurrence.Get(), o3DItems);
-  AddRepInstancesOfOccurrence(*iOccurrence.Get(), [&](QOBIPLMNavRepInstance_var& iRepInstance) {
-    Add3DItemToShade(iRepInstance, oItems, o3DItems);
-  });
-  return S_OK;
+  ShadeWalk walk{oItems, o3DItems, {}};
+  return WalkOccurrence(walk, iOccurrence);
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  if (!iNode) return E_INVALIDARG;
-  const QOBPLMExtendedNavigationUnlocker unlocker;
-
-  AppendNodeIfShaded(iNode, oItems);
-  WalkNavigationChildren(iNode, oItems, o3DItems);
-
-  // A node that is both a reference and a representation instance counts as
-  // a reference only.
-  const QOBIPLMNavReference_var reference = iNode;
-  QOBIPLMNavRepInstance_var repInstance = iNode;
-  if (!!reference) {
-    AddRepInstancesOf(*reference.Get(), [&](QOBIPLMNavRepInstance_var& iRepInstance) {
-      Add3DItemToShade(iRepInstance, oItems, o3DItems);
-    });
-  } else if (!!repInstance) {
-    Add3DItemToShade(repInstance, oItems, o3DItems);
-  }
-  return S_OK;
+  ShadeWalk walk{oItems, o3DItems, {}};
+  return WalkNode(walk, iNode);
 }
-
-// ---------------------------------------------------------------------------
-// Representation items
 
 void QOBPLMShadeBrowser::Add3DItemToShade(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
                                           QOBListPtrQOBBaseUnknown& o3DItems) {
-  if (!iRepInstance) return;
-
-  if (const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iRepInstance.Get())) {
-    AppendNewRef(o3DItems, baseObject.Get());
-    if (const OwnedRef<QOBIPLMComponent> component =
-            Query<QOBIPLMComponent>(iRepInstance.Get(), IID_QOBIPLMComponent)) {
-      // A call that leaves the flag alone counts as "not once-instantiable".
-      unsigned char onceInstanciable = 0;
-      QOBIPLMComponent* pointer = component.Get();
-      QOBPLMRepCharacteristicServices::IsOnceInstanciable(pointer, onceInstanciable);
-      if (onceInstanciable == 0) AppendNewRef(oItems, baseObject.Get());
-    }
-  }
-
-  OwnedRef<QOBIPLMNavRepReference> repReference;
-  iRepInstance->GetRepReferenceOfRepInstance(repReference.Put());
-  if (!repReference) return;
-  OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(repReference.Get());
-  if (baseObject) AppendHandedOver(oItems, baseObject);
+  AddRepItem(iRepInstance, oItems, o3DItems);
 }
 
-// ---------------------------------------------------------------------------
-// Document children
-
 HRESULT QOBPLMShadeBrowser::GetDocChildren(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
-  const QOBINavigateObject_var navigation = iNode;
-  const QOBPLMExtendedNavigationUnlocker unlocker;
-  if (!navigation) return S_OK;
-  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(navigation->GetChildrenList());
-  if (children) AppendDocuments(*children, oDocuments);
-  return S_OK;
+  return ListDocuments(iNode, oDocuments);
 }

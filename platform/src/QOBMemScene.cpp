@@ -162,11 +162,35 @@ QOBVyoFrmWindow& QOBMemScene::NavigatorWindowObject() noexcept { return _frameOb
 QOBFrmLayout& QOBMemScene::LayoutObject() noexcept { return _frameObjects->layout; }
 QOBFrmWindow& QOBMemScene::WindowObject() noexcept { return _frameObjects->window; }
 
+void QOBMemScene::CallBackAt(std::uint64_t iCall, std::function<void()> iCallback) {
+  _callbackAt = iCall;
+  _callback = std::move(iCallback);
+  _PlanNextEvent();
+}
+
+void QOBMemScene::_PlanNextEvent() noexcept {
+  const auto ahead = [this](std::uint64_t iCall) { return iCall > _callCount ? iCall : 0; };
+  const std::uint64_t fail = ahead(_failAt);
+  const std::uint64_t callback = ahead(_callbackAt);
+  _nextEvent = fail == 0 ? callback : callback == 0 ? fail : std::min(fail, callback);
+}
+
 void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
+  // The calls a callback makes move the count on: this call keeps its own.
+  const std::uint64_t call = _callCount;
   const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   if (_tracing) _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
-  if (_callCount == _failAt) {
-    std::string message = "platform error raised at call " + std::to_string(_callCount) + " (" + iOp;
+  if (call == _callbackAt) {
+    // Once only, and planned away first, so that the callback may choose
+    // another one.
+    std::function<void()> callback = std::exchange(_callback, nullptr);
+    _callbackAt = 0;
+    _PlanNextEvent();
+    if (callback) callback();
+  }
+  if (call == _failAt) {
+    _PlanNextEvent();
+    std::string message = "platform error raised at call " + std::to_string(call) + " (" + iOp;
     if (!iOn.empty()) message.append(" on ").append(iOn);
     throw QOBPlatformError(message + ")");
   }
@@ -175,6 +199,7 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
 void QOBMemScene::ResetCalls() noexcept {
   _callCount = 0;
   _trace.clear();
+  _PlanNextEvent();
 }
 
 void QOBMemScene::_Freed(std::size_t iIndex) noexcept {

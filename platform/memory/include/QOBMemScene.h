@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,16 +113,26 @@ class QOBPLATFORM_EXPORT QOBMemScene {
 
   // Calls.
   /// Counts one platform call (or helper call) and records it when tracing.
-  /// Raises QOBPlatformError instead when it is the call chosen by FailAt.
+  /// Runs the callback chosen by CallBackAt when it is that call, then
+  /// raises QOBPlatformError instead of the call's work when it is the call
+  /// chosen by FailAt.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
     ++_callCount;
-    if (_tracing || _callCount == _failAt) _RecordSlow(iOp, iOn, iArg);
+    if (_tracing || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
   }
   /// The number of calls counted so far.
   std::uint64_t CallCount() const noexcept { return _callCount; }
   /// Makes the `iCall`-th call (counted from the start of the scene, or from
   /// the last ResetCalls) raise; 0 for none.
-  void FailAt(std::uint64_t iCall) noexcept { _failAt = iCall; }
+  void FailAt(std::uint64_t iCall) noexcept {
+    _failAt = iCall;
+    _PlanNextEvent();
+  }
+  /// Runs `iCallback` once, from inside the `iCall`-th call (counted as for
+  /// FailAt), before that call does its work: a platform that calls back
+  /// into its caller. The callback may make calls of its own on the scene;
+  /// they are counted and traced after the call that runs it. 0 for none.
+  void CallBackAt(std::uint64_t iCall, std::function<void()> iCallback);
   /// Turns recording of the trace on or off.
   void SetTracing(bool iOn) noexcept { _tracing = iOn; }
   /// The calls recorded so far.
@@ -155,6 +166,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   struct FrameObjects;
 
   void _RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg);
+  /// The nearest call at which RecordCall has more to do than counting.
+  void _PlanNextEvent() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
 
   std::vector<QOBMemObject*> _objects;
@@ -163,6 +176,9 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
   std::uint64_t _callCount = 0;
   std::uint64_t _failAt = 0;
+  std::uint64_t _callbackAt = 0;
+  std::function<void()> _callback;
+  std::uint64_t _nextEvent = 0;
   bool _tracing = false;
   std::vector<QOBMemCall> _trace;
   long _liveLists = 0;
