@@ -2,15 +2,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace qobbench {
 namespace {
-constexpr std::size_t kStackSize = std::size_t{8} << 20;
 constexpr unsigned char kPaint = 0xA5;
 
 struct Job {
@@ -27,25 +27,43 @@ void* Run(void* iJob) {
   }
   return nullptr;
 }
-}  // namespace
 
-std::size_t StackBytesUsed(const std::function<void()>& iWork) {
-  // The stack grows down: the lowest byte that is no longer paint marks the
-  // deepest point the thread reached.
-  std::vector<unsigned char> stack(kStackSize, kPaint);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstack(&attributes, stack.data(), stack.size());
+/// Runs `iWork` on a thread started with `iAttributes` (which it destroys)
+/// and waits for it.
+void RunThread(pthread_attr_t& iAttributes, const std::function<void()>& iWork) {
   Job job{&iWork, nullptr};
   pthread_t thread;
-  const int started = pthread_create(&thread, &attributes, &Run, &job);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) throw std::runtime_error("cannot start the measuring thread");
+  const int started = pthread_create(&thread, &iAttributes, &Run, &job);
+  pthread_attr_destroy(&iAttributes);
+  if (started != 0) throw std::runtime_error("cannot start a thread: error " + std::to_string(started));
   pthread_join(thread, nullptr);
   if (job.error) std::rethrow_exception(job.error);
-  std::size_t untouched = 0;
-  while (untouched < stack.size() && stack[untouched] == kPaint) ++untouched;
-  return stack.size() - untouched;
+}
+}  // namespace
+
+std::size_t StackBytesUsed(const std::function<void()>& iWork, std::size_t iStackBytes) {
+  // The stack grows down: the lowest byte that is no longer paint marks the
+  // deepest point the thread reached.
+  std::vector<unsigned char> stack(iStackBytes, kPaint);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (pthread_attr_setstack(&attributes, stack.data(), stack.size()) != 0) {
+    pthread_attr_destroy(&attributes);
+    throw std::invalid_argument("cannot give a thread a stack of " + std::to_string(iStackBytes) + " bytes");
+  }
+  RunThread(attributes, iWork);
+  const auto touched = std::find_if(stack.begin(), stack.end(), [](unsigned char c) { return c != kPaint; });
+  return static_cast<std::size_t>(stack.end() - touched);
+}
+
+void RunOnStack(std::size_t iStackBytes, const std::function<void()>& iWork) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (pthread_attr_setstacksize(&attributes, iStackBytes) != 0) {
+    pthread_attr_destroy(&attributes);
+    throw std::invalid_argument("cannot give a thread a stack of " + std::to_string(iStackBytes) + " bytes");
+  }
+  RunThread(attributes, iWork);
 }
 
 }  // namespace qobbench

@@ -26,6 +26,19 @@ std::int64_t Leaves(int iDepth) {
 
 /// A representation instance (not once-instantiable) of a new
 /// representation reference, for the part reference `iPart`.
+/// Adds `iLevels` objects "L1", "L2", ... answering to `iInterfaces`, and
+/// hands each but the first with the one before to `iLink` (parent, child).
+template <class Link>
+std::vector<QOBMemObject*> AddChain(QOBMemScene& s, int iLevels, QOBMemInterfaces iInterfaces, Link&& iLink) {
+  std::vector<QOBMemObject*> chain;
+  chain.reserve(static_cast<std::size_t>(iLevels));
+  for (int level = 1; level <= iLevels; ++level) {
+    chain.push_back(&s.Add("L" + std::to_string(level), iInterfaces));
+    if (level > 1) iLink(*chain[chain.size() - 2], *chain.back());
+  }
+  return chain;
+}
+
 QOBMemObject& PartShape(QOBMemScene& s, const std::string& iPart) {
   QOBMemObject& repReference = s.Add(iPart + ".Shape", {NavRepReference, Component});
   QOBMemObject& repInstance = s.Add(iPart + ".Shape.inst", {NavRepInstance, NavEntity, Component});
@@ -146,6 +159,44 @@ std::unique_ptr<CopyRootsStructure> BuildCopyRoots(int iSelected) {
   s.frame.navigatorRoot = &area;
   structure->nodes = iSelected;
   structure->items = iSelected;
+  return structure;
+}
+
+std::unique_ptr<OccurrenceStructure> BuildOccurrenceChain(int iLevels) {
+  auto structure = std::make_unique<OccurrenceStructure>();
+  const auto chain = AddChain(structure->scene, iLevels, {NavOccurrence, Component},
+                              [](QOBMemObject& ioParent, QOBMemObject& ioChild) { ioParent.childOccurrences = {&ioChild}; });
+  structure->root = chain.front();
+  structure->nodes = iLevels;
+  structure->items = iLevels;
+  return structure;
+}
+
+std::unique_ptr<NodeStructure> BuildNodeChain(int iLevels) {
+  auto structure = std::make_unique<NodeStructure>();
+  const auto chain = AddChain(structure->scene, iLevels, {NavigateObject, Component},
+                              [](QOBMemObject& ioParent, QOBMemObject& ioChild) {
+                                ioParent.children = std::vector<QOBMemObject*>{&ioChild};
+                              });
+  structure->root = chain.front();
+  structure->nodes = iLevels;
+  structure->items = iLevels;
+  return structure;
+}
+
+std::unique_ptr<FrameRootsStructure> BuildFakeNodeChain(int iLevels) {
+  auto structure = std::make_unique<FrameRootsStructure>();
+  QOBMemScene& s = structure->scene;
+  const auto chain = AddChain(s, iLevels, {NavigateObject}, [](QOBMemObject& ioParent, QOBMemObject& ioChild) {
+    ioParent.children = std::vector<QOBMemObject*>{&ioChild};
+  });
+  chain.back()->children = std::vector<QOBMemObject*>{&s.Add("Real", {Component})};
+  s.frame.layout = true;
+  s.frame.layoutWindow = true;
+  s.frame.content = &s.Add("Content", {NavigateObject});
+  structure->helper.candidates.push_back(chain.front()->Unknown());
+  structure->nodes = iLevels;
+  structure->items = 1;
   return structure;
 }
 

@@ -65,4 +65,19 @@ struct CopyRootsStructure : Structure {
 };
 std::unique_ptr<CopyRootsStructure> BuildCopyRoots(int iSelected);
 
+/// Chains for the recursive walks: `iLevels` levels, each the only child of
+/// the one before, walked from the top. A chain counts its levels as its
+/// visited nodes.
+///
+/// Occurrences ("L1", "L2", ...) that are PLM components, linked as child
+/// occurrences, without a reference: the occurrence walk.
+std::unique_ptr<OccurrenceStructure> BuildOccurrenceChain(int iLevels);
+/// Tree nodes that are PLM components, linked as navigation children: the
+/// node walk.
+std::unique_ptr<NodeStructure> BuildNodeChain(int iLevels);
+/// The frame road of root retrieval with one candidate, the top of a chain
+/// of fake nodes (tree nodes standing for no PLM object) above one PLM
+/// component: the walk of the first non-fake children.
+std::unique_ptr<FrameRootsStructure> BuildFakeNodeChain(int iLevels);
+
 }  // namespace qobbench
