@@ -65,22 +65,29 @@ std::string_view QOBWalkName(QOBWalk iWalk) {
 
 void PrintTo(QOBWalk iWalk, std::ostream* oOut) { *oOut << QOBWalkName(iWalk); }
 
-QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth) : _walk(iWalk), _depth(iDepth) {
+QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBChainEnd iEnd) : _walk(iWalk), _depth(iDepth) {
   if (iDepth == 0) throw std::invalid_argument("a chain has at least one level");
+  const bool cyclic = iEnd == QOBChainEnd::Cyclic;
   switch (iWalk) {
-    case QOBWalk::Occurrences:
-      AddChain(_scene, iDepth, {NavOccurrence, Component}, LinkChildOccurrence);
+    case QOBWalk::Occurrences: {
+      const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavOccurrence, Component}, LinkChildOccurrence);
+      if (cyclic) LinkChildOccurrence(*chain.back(), *chain.front());
       break;
-    case QOBWalk::NavigationChildren:
-      AddChain(_scene, iDepth, {NavigateObject, Component}, LinkChild);
+    }
+    case QOBWalk::NavigationChildren: {
+      const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavigateObject, Component}, LinkChild);
+      if (cyclic) LinkChild(*chain.back(), *chain.front());
       break;
+    }
     case QOBWalk::Documents: {
       // Every occurrence stands for the same document reference, so each is
       // a document child of the one before.
       QOBMemObject& document = _scene.Add("Document", {NavReference, Component});
       document.plmType = "Document";
-      for (QOBMemObject* occurrence : AddChain(_scene, iDepth, {NavOccurrence, Component, NavigateObject}, LinkChild))
-        occurrence->referenceOfOccurrence = &document;
+      const std::vector<QOBMemObject*> chain =
+          AddChain(_scene, iDepth, {NavOccurrence, Component, NavigateObject}, LinkChild);
+      for (QOBMemObject* occurrence : chain) occurrence->referenceOfOccurrence = &document;
+      if (cyclic) LinkChild(*chain.back(), *chain.front());
       break;
     }
     case QOBWalk::FakeNodes: {
@@ -88,6 +95,7 @@ QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth) : _walk(iWalk), _d
       const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavigateObject}, LinkChild);
       QOBMemObject& real = _scene.Add("Real", {Component});
       chain.back()->children = std::vector<QOBMemObject*>{&real};
+      if (cyclic) chain.back()->children->push_back(chain.front());
       QOBMemObject& content = _scene.Add("Content", {});
       _scene.frame.layout = true;
       _scene.frame.layoutWindow = true;

@@ -33,11 +33,16 @@ std::string_view QOBWalkName(QOBWalk iWalk);
 /// Prints the walk's name (in test reports).
 void PrintTo(QOBWalk iWalk, std::ostream* oOut);
 
+/// Whether the last level of a chain leads back to the first.
+enum class QOBChainEnd { Open, Cyclic };
+
 /// A scene in which `iWalk` goes `iDepth` levels deep: a chain of that many
-/// objects, each the only child of the one before.
+/// objects, each the only child of the one before. A cyclic chain also has
+/// the first object as a child of the last, so that the walk goes round
+/// until its guard stops it at the first object again.
 class QOBDeepChain {
  public:
-  QOBDeepChain(QOBWalk iWalk, std::size_t iDepth);
+  QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBChainEnd iEnd = QOBChainEnd::Open);
   QOBDeepChain(const QOBDeepChain&) = delete;
   QOBDeepChain& operator=(const QOBDeepChain&) = delete;
 
@@ -50,6 +55,8 @@ class QOBDeepChain {
   /// Whether the last Walk() left references and lists as it found them
   /// and closed every unlocker scope it opened.
   bool Balanced() const noexcept { return _balanced; }
+  /// The chain's scene, for faults and counts.
+  QOBMemScene& Scene() noexcept { return _scene; }
 
  private:
   QOBWalk _walk;

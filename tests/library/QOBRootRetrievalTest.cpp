@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"P", "Q1", "Q2", "R", "X", "X"}, S_OK, 1, 1},
         RootsCase{"FrameFakeCyclesAreWalkedOnce", "roots/frame-fake-cycle.json", kRoots, {}, {"Z", "Y", "Y", "Z"},
                   S_OK, 1, 1},
+        RootsCase{"FrameFakeCyclesWithoutBaseObjectsAreWalkedOnce", "roots/frame-fake-cycle-no-base-objects.json",
+                  kRoots, {}, {"Z", "Y", "Y", "Z"}, S_OK, 1, 1},
         RootsCase{"FrameFallsBackToTheContentSet", "roots/frame-fallback-set.json", kRoots, {},
                   {"S1", "null", "S2"}, S_FALSE, 2, 1, 0, 1},
         RootsCase{"FrameFallbackPreventedByEntriesAlreadyThere", "roots/frame-fallback-set.json", kRoots, {"Kept"},

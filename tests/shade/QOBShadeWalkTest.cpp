@@ -219,6 +219,36 @@ INSTANTIATE_TEST_SUITE_P(
                     o.childOccurrences = {&o};
                   },
                   "O", {S_OK, {"O"}, {}}},
+        // Without a base object, an occurrence is known by its occurrence
+        // interface, whichever pointer it arrives through; its
+        // representation occurrence shows how often it is walked.
+        ShadeCase{"OccurrenceWithoutBaseObjectThatIsItsOwnChildOccurrence",
+                  [](QOBMemScene& s) {
+                    QOBMemObject& o = Occurrence(s, "O");
+                    o.baseObject = false;
+                    o.childOccurrences = {&o};
+                    o.repOccurrences = {&RepOccurrence(s, "RO")};
+                  },
+                  "O", {S_OK, {}, {"RO"}}},
+        ShadeCase{"OccurrencesWithoutBaseObjectsThatAreEachOthersChild",
+                  [](QOBMemScene& s) {
+                    QOBMemObject& o1 = Occurrence(s, "O1");
+                    QOBMemObject& o2 = Occurrence(s, "O2");
+                    o1.baseObject = o2.baseObject = false;
+                    o1.childOccurrences = {&o2};
+                    o2.childOccurrences = {&o1};
+                    o1.repOccurrences = {&RepOccurrence(s, "RO1")};
+                    o2.repOccurrences = {&RepOccurrence(s, "RO2")};
+                  },
+                  "O1", {S_OK, {}, {"RO2", "RO1"}}},
+        ShadeCase{"NodeWithoutBaseObjectThatIsItsOwnNavigationChild",
+                  [](QOBMemScene& s) {
+                    QOBMemObject& n = s.Add("N", {NavReference, Component, NavigateObject});
+                    n.baseObject = false;
+                    n.children = std::vector<QOBMemObject*>{&n};
+                    n.childEntities = {&RepInstance(s, "RI", nullptr, true)};
+                  },
+                  "N", {S_OK, {}, {"RI"}}},
         ShadeCase{"OccurrencesThatAreEachOthersChild",
                   [](QOBMemScene& s) {
                     QOBMemObject& o1 = Occurrence(s, "O1");
