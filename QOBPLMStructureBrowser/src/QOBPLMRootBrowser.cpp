@@ -186,7 +186,7 @@ Resolution Resolve(QOBBaseUnknown_var& iNode) {
 
 /// What knows a node on the path of the fake-node walk: its base object,
 /// else its tree navigation, through which the walk goes on below it.
-const void* FakeWalkIdentity(QOBBaseUnknown_var& iNode) {
+QOB_OUTSIDE_WALK_FRAME const void* FakeWalkIdentity(QOBBaseUnknown_var& iNode) {
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode.Get());
   if (baseObject) return baseObject.Get();
   const QOBINavigateObject_var navigation = iNode;
