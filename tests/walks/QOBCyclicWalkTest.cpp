@@ -25,7 +25,7 @@ struct CycleCase {
 
 void PrintTo(const CycleCase& iCase, std::ostream* oOut) {
   *oOut << QOBWalkName(iCase.walk) << ", " << iCase.levels << " levels";
-  if (iCase.failFrom) *oOut << ", allocations failing from the " << iCase.failFrom << "th";
+  if (iCase.failFrom) *oOut << ", allocations failing from number " << iCase.failFrom;
 }
 
 std::string Label(const ::testing::TestParamInfo<CycleCase>& iInfo) {
@@ -36,20 +36,31 @@ std::string Label(const ::testing::TestParamInfo<CycleCase>& iInfo) {
   return name;
 }
 
+/// Whether this program sees the library's allocations. It does not on
+/// Windows, where each DLL has its own copy of the C++ runtime: there the
+/// walks cannot be made to run out of memory from here.
+bool SeesTheLibrarysAllocations() {
+  static const bool seen = [] {
+    QOBDeepChain chain(QOBWalk::Occurrences, 100);
+    const QOBFailingAllocations counting(0);
+    QOBRunOnStack(kStackBytes, [&] { chain.Walk(); });
+    return QOBFailingAllocations::Seen() > 0;
+  }();
+  return seen;
+}
+
 class CyclicWalkTest : public ::testing::TestWithParam<CycleCase> {};
 
 TEST_P(CyclicWalkTest, EndsAndAppendsEachObjectOnce) {
   const CycleCase& c = GetParam();
   QOBDeepChain chain(c.walk, c.levels, QOBChainEnd::Cyclic);
+  if (c.failFrom && !SeesTheLibrarysAllocations())
+    GTEST_SKIP() << "the library's allocations are out of this program's sight";
   std::size_t appended = 0;
-  std::uint64_t allocations = 0;
   QOBRunOnStack(kStackBytes, [&] {
     const QOBFailingAllocations failing(c.failFrom);
     appended = chain.Walk();
-    allocations = QOBFailingAllocations::Seen();
   });
-  if (c.failFrom && c.levels > 8 && allocations == 0)
-    GTEST_SKIP() << "the library's allocations are out of this program's sight";
   EXPECT_EQ(appended, chain.Expected());
   EXPECT_TRUE(chain.Balanced());
 }
