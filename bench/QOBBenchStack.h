@@ -6,6 +6,20 @@
 
 namespace qobbench {
 
+/// How much more stack a frame takes in this build than in a plain one:
+/// the address and thread sanitizers pad every frame.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::size_t kStackFactor = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr std::size_t kStackFactor = 8;
+#else
+inline constexpr std::size_t kStackFactor = 1;
+#endif
+#else
+inline constexpr std::size_t kStackFactor = 1;
+#endif
+
 /// The stack of the measuring threads unless a walk needs more.
 inline constexpr std::size_t kDefaultStackBytes = std::size_t{8} << 20;
 

@@ -2,28 +2,78 @@
 """Tabulates the benchmark figures that scripts/bench collected.
 
 Reads the Google Benchmark JSON of the timed runs (one per mode of the
-shade setting) and the instruction counts of the callgrind runs, prints a
-Markdown table, one row per case and size, and then each target with
-whether it is met.
+shade setting), the instruction counts of the callgrind runs, the timings
+of qob-browse on chain scenes and the figures of shade collection before
+its walks were rebuilt, and prints Markdown: a table with one row per case
+and size, then the instructions of the library against the reference walk,
+the shallow walks against the earlier figures, the chains and the qob-browse
+runs, each target with whether it is met. Any of the inputs may be left
+out; its sections are then left out too.
 """
+import argparse
 import json
 import sys
 
 NS = 1e9
+MODES = ("unset", "set")
+DEPTHS = (3, 4, 5, 6)
+LEVELS = (1000, 10000, 100000)
+CHAINS = [
+    ("ChainOccurrences", "occurrence walk, child occurrences"),
+    ("ChainNodes", "node walk, navigation children"),
+    ("ChainFakeNodes", "root retrieval, fake nodes"),
+]
+CASES = [
+    ("ShadeOccurrences", "unset", "(a) shade from the root occurrence, documents walked"),
+    ("ShadeOccurrences", "set", "(a) shade from the root occurrence, SHADDING_ODT_MODE set"),
+    ("ShadeReference", "unset", "(a) reference walk, documents walked"),
+    ("ShadeReference", "set", "(a) reference walk, SHADDING_ODT_MODE set"),
+    ("ShadeNodes", "unset", "(b) shade from the root node, navigation children"),
+    ("FrameRoots", "unset", "(c) root retrieval, frame road, half the candidates fake"),
+    ("CopyRoots", "unset", "(d) copy roots, working-area selection"),
+] + [(family, "unset", f"(e) chain: {title}") for family, title in CHAINS]
+
+RATIO_TARGET = 1.05
+CHAIN_TARGET = 1.2
+BROWSE_TARGET = 2.5
 
 
-def load(path):
-    with open(path) as f:
-        return json.load(f)["benchmarks"]
+def fail(message):
+    sys.exit(f"figures.py: {message}")
 
 
-def aggregates(benchmarks):
-    """{run_name: {aggregate_name: entry}} of the aggregates."""
+def load_json(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        fail(f"{path}: {e}")
+
+
+def aggregates(path):
+    """{run_name: {aggregate_name: entry}} of the aggregates of a timed run."""
     runs = {}
-    for b in benchmarks:
+    for b in load_json(path).get("benchmarks", []):
         if b.get("run_type") == "aggregate":
             runs.setdefault(b["run_name"], {})[b["aggregate_name"]] = b
     return runs
+
+
+def load_instructions(path):
+    """{(mode, name): instructions per node} from lines MODE NAME VALUE."""
+    counts = {}
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            fields = line.split()
+            if not fields:
+                continue
+            if len(fields) != 3:
+                fail(f"{path}:{number}: expected MODE NAME INSTRUCTIONS/NODE, got {line.strip()!r}")
+            try:
+                counts[(fields[0], fields[1])] = float(fields[2])
+            except ValueError:
+                fail(f"{path}:{number}: not a number: {fields[2]!r}")
+    return counts
 
 
 def human_bytes(n):
@@ -34,55 +84,204 @@ def human_bytes(n):
         n /= 1024
 
 
-CASES = [
-    ("ShadeOccurrences", "unset", "(a) shade from the root occurrence, documents walked"),
-    ("ShadeOccurrences", "set", "(a) shade from the root occurrence, SHADDING_ODT_MODE set"),
-    ("ShadeNodes", "unset", "(b) shade from the root node, navigation children"),
-    ("FrameRoots", "unset", "(c) root retrieval, frame road, half the candidates fake"),
-    ("CopyRoots", "unset", "(d) copy roots, working-area selection"),
-]
+def count(value, digits=0):
+    return "" if value is None else f"{value:,.{digits}f}"
 
 
-def main(argv):
-    if len(argv) < 4 or len(argv[3:]) % 3:
-        sys.exit("usage: figures.py UNSET.json SET.json [MODE NAME INSTRUCTIONS/NODE]...")
-    runs = {"unset": aggregates(load(argv[1])), "set": aggregates(load(argv[2]))}
-    instructions = {}
-    for mode, name, value in zip(argv[3::3], argv[4::3], argv[5::3]):
-        instructions[(mode, name)] = float(value)
+def verdict(ok):
+    return "met" if ok else "not met"
 
+
+def size_of(name):
+    return int(name.rsplit(":", 1)[1])
+
+
+def median_ns(runs, mode, name):
+    entry = runs.get(mode, {}).get(name, {}).get("median")
+    return None if entry is None else entry["time/node"] * NS
+
+
+def print_table(runs, instructions):
     print("| case | size | visited nodes | ns/node median | min | max | instructions/node | "
           "platform calls/node | allocations/node | heap beyond outputs | stack |")
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    shade = {}
     for family, mode, title in CASES:
-        names = [n for n in runs[mode] if n.startswith(family + "/")]
-        names.sort(key=lambda n: int(n.rsplit(":", 1)[1]))
+        names = sorted((n for n in runs.get(mode, {}) if n.startswith(family + "/")), key=size_of)
         for name in names:
             a = runs[mode][name]
             median, low, high = (a[k]["time/node"] * NS for k in ("median", "min", "max"))
             m = a["median"]
-            ir = instructions.get((mode, name))
-            if family == "ShadeOccurrences":
-                shade.setdefault(mode, []).append((name, median, high, ir, m["heap_bytes"]))
             print(f"| {title} | {name.split('/', 1)[1]} | {m['nodes']:,.0f} | {median:.1f} | {low:.1f} | {high:.1f} | "
-                  f"{'' if ir is None else f'{ir:,.0f}'} | {m['calls/node']:.2f} | {m['allocs/node']:.3f} | "
+                  f"{count(instructions.get((mode, name)))} | {m['calls/node']:.2f} | {m['allocs/node']:.3f} | "
                   f"{human_bytes(m['heap_bytes'])} | {human_bytes(m['stack_bytes'])} |")
             title = ""
-
     print()
-    for mode, rows in sorted(shade.items()):
-        medians = [r[1] for r in rows]
-        irs = [r[3] for r in rows if r[3] is not None]
-        worst = max(r[2] for r in rows)
+
+
+def print_shade_summary(runs, instructions):
+    """The targets of shade collection (a) on the fan-out structure."""
+    for mode in MODES:
+        names = sorted((n for n in runs.get(mode, {}) if n.startswith("ShadeOccurrences/")), key=size_of)
+        if not names:
+            continue
+        rows = [runs[mode][n] for n in names]
+        medians = [r["median"]["time/node"] * NS for r in rows]
+        worst = max(r["max"]["time/node"] * NS for r in rows)
+        irs = [instructions[(mode, n)] for n in names if (mode, n) in instructions]
         flat = medians[-1] / medians[0]
         print(f"- (a), SHADDING_ODT_MODE {mode}: median {min(medians):.0f} to {max(medians):.0f} ns per node "
-              f"(at most 300: {'met' if max(medians) <= 300 else 'missed'}; slowest repetition {worst:.0f}), "
-              f"largest/smallest size {flat:.2f}x (at most 1.3x: {'met' if flat <= 1.3 else 'missed'}), "
-              f"{', '.join(f'{v:,.0f}' for v in irs)} instructions per node "
-              f"(at most 1,500: {'met' if irs and max(irs) <= 1500 else 'missed'}), "
-              f"heap beyond outputs {', '.join(human_bytes(r[4]) for r in rows)} by depth.")
+              f"(at most 300: {verdict(max(medians) <= 300)}; slowest repetition {worst:.0f}), "
+              f"largest/smallest size {flat:.2f}x (at most 1.3x: {verdict(flat <= 1.3)}), "
+              f"{', '.join(count(v) for v in irs)} instructions per node "
+              f"(at most 1,500: {verdict(bool(irs) and max(irs) <= 1500)}), "
+              f"heap beyond outputs {', '.join(human_bytes(r['median']['heap_bytes']) for r in rows)} by depth.")
+    print()
+
+
+def print_ratios(instructions):
+    """The library's instructions per occurrence against the reference walk's."""
+    rows = []
+    for mode in MODES:
+        for depth in DEPTHS:
+            library = instructions.get((mode, f"ShadeOccurrences/depth:{depth}"))
+            reference = instructions.get((mode, f"ShadeReference/depth:{depth}"))
+            if library is not None and reference is not None:
+                rows.append((mode, depth, library, reference, library / reference))
+    if not rows:
+        return
+    print("Shade collection (a), instructions per occurrence (callgrind), the library against the reference walk:")
+    print()
+    print("| SHADDING_ODT_MODE | depth | library | reference walk | ratio |")
+    print("|---|---:|---:|---:|---:|")
+    for mode, depth, library, reference, ratio in rows:
+        print(f"| {mode} | {depth} | {count(library)} | {count(reference)} | {ratio:.3f} |")
+    print()
+    for mode in MODES:
+        ratios = [r[4] for r in rows if r[0] == mode]
+        if ratios:
+            print(f"- ratio to the reference walk, SHADDING_ODT_MODE {mode}: {min(ratios):.3f} to {max(ratios):.3f} "
+                  f"(at most {RATIO_TARGET}: {verdict(max(ratios) <= RATIO_TARGET)})")
+    missing = len(MODES) * len(DEPTHS) - len(rows)
+    if missing:
+        print(f"- {missing} of the {len(MODES) * len(DEPTHS)} depth and mode pairs not counted: target not met")
+    print()
+
+
+def print_shallow(runs, instructions, baseline):
+    """The shallow walks now against the figures before the walks were rebuilt."""
+    before = baseline.get("figures", {})
+    print(f"Shallow walks (a), ShadeOccurrences, against {baseline.get('measured', 'the earlier figures')}:")
+    print()
+    print("| SHADDING_ODT_MODE | depth | instructions/node now | before | ns/node median now | before |")
+    print("|---|---:|---:|---:|---:|---:|")
+    verdicts = []
+    for mode in MODES:
+        for depth in DEPTHS:
+            name = f"ShadeOccurrences/depth:{depth}"
+            now = instructions.get((mode, name))
+            then = before.get(mode, {}).get(name, {})
+            if now is not None and "instructions/node" in then:
+                verdicts.append(now <= then["instructions/node"])
+            print(f"| {mode} | {depth} | {count(now)} | {count(then.get('instructions/node'))} | "
+                  f"{count(median_ns(runs, mode, name), 1)} | {count(then.get('ns/node'), 1)} |")
+    print()
+    print(f"- shallow walks no slower than before, counted in instructions per node (times vary from run to run): "
+          f"{verdict(bool(verdicts) and len(verdicts) == len(MODES) * len(DEPTHS) and all(verdicts))} "
+          f"({sum(verdicts)} of {len(MODES) * len(DEPTHS)} pairs at most as before)")
+    print()
+
+
+def print_chains(runs, instructions):
+    """Instructions and time per level down the chains."""
+    if not any(("unset", f"{family}/levels:{n}") in instructions or f"{family}/levels:{n}" in runs.get("unset", {})
+               for family, _ in CHAINS for n in LEVELS):
+        return
+    print("Chains, per level: instructions (callgrind) and ns (median of the timed runs):")
+    print()
+    print("| walk | instructions 1,000 | 10,000 | 100,000 | 100,000 / 1,000 | ns 1,000 | 10,000 | 100,000 | "
+          "stack/level |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    results = []
+    for family, title in CHAINS:
+        names = [f"{family}/levels:{n}" for n in LEVELS]
+        irs = [instructions.get(("unset", n)) for n in names]
+        ns = [median_ns(runs, "unset", n) for n in names]
+        ratio = irs[2] / irs[0] if irs[0] and irs[2] else None
+        time_ratio = ns[2] / ns[0] if ns[0] and ns[2] else None
+        deepest = runs.get("unset", {}).get(names[2], {}).get("median")
+        stack = "" if deepest is None else f"{deepest['stack_bytes'] / deepest['nodes']:.0f} B"
+        results.append((title, ratio, time_ratio))
+        print(f"| {title} | {' | '.join(count(v) for v in irs)} | {'' if ratio is None else f'{ratio:.2f}'} | "
+              f"{' | '.join(count(v, 1) for v in ns)} | {stack} |")
+    print()
+    for title, ratio, time_ratio in results:
+        if ratio is not None:
+            print(f"- {title}: instructions per level at 100,000 levels {ratio:.2f}x those at 1,000 "
+                  f"(at most {CHAIN_TARGET}x: {verdict(ratio <= CHAIN_TARGET)})")
+        elif time_ratio is not None:
+            print(f"- {title}: instructions not counted at both sizes; time per level at 100,000 levels "
+                  f"{time_ratio:.2f}x that at 1,000 (target on instructions: not measured)")
+        else:
+            print(f"- {title}: not measured")
+    print()
+
+
+def print_browse(path):
+    """qob-browse shade on the occurrence chains, loading included."""
+    results = {r["command"]: r for r in load_json(path).get("results", [])}
+    rows = []
+    for name, result in sorted(results.items(), key=lambda item: size_of(item[0])):
+        levels = size_of(name)
+        rows.append((levels, result))
+    if not rows:
+        fail(f"{path}: no results")
+    print("qob-browse SCENE shade L1 on an occurrence chain, loading included (seconds over the runs):")
+    print()
+    print("| levels | runs | median s | min | max | µs/level |")
+    print("|---:|---:|---:|---:|---:|---:|")
+    for levels, r in rows:
+        print(f"| {levels:,} | {len(r['times'])} | {r['median']:.3f} | {r['min']:.3f} | {r['max']:.3f} | "
+              f"{r['median'] / levels * 1e6:.2f} |")
+    print()
+    per_level = {levels: r["median"] / levels for levels, r in rows}
+    if 10000 in per_level and 100000 in per_level:
+        ratio = per_level[100000] / per_level[10000]
+        print(f"- qob-browse: seconds per level at 100,000 levels {ratio:.2f}x those at 10,000 "
+              f"(at most {BROWSE_TARGET}x: {verdict(ratio <= BROWSE_TARGET)})")
+    else:
+        print("- qob-browse: 10,000 and 100,000 levels not both timed: target not met")
+    print()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--unset", metavar="JSON", help="timed run with SHADDING_ODT_MODE unset")
+    parser.add_argument("--set", metavar="JSON", help="timed run with SHADDING_ODT_MODE set")
+    parser.add_argument("--instructions", metavar="FILE", help="lines MODE NAME INSTRUCTIONS/NODE")
+    parser.add_argument("--baseline", metavar="JSON", help="figures of the shallow walks before")
+    parser.add_argument("--browse", metavar="JSON", help="hyperfine results of qob-browse on chains")
+    args = parser.parse_args()
+    if not any((args.unset, args.set, args.instructions, args.browse)):
+        parser.error("nothing to tabulate")
+
+    runs = {}
+    if args.unset:
+        runs["unset"] = aggregates(args.unset)
+    if args.set:
+        runs["set"] = aggregates(args.set)
+    instructions = load_instructions(args.instructions) if args.instructions else {}
+    if runs:
+        print_table(runs, instructions)
+        print_shade_summary(runs, instructions)
+    if instructions:
+        print_ratios(instructions)
+    if args.baseline:
+        print_shallow(runs, instructions, load_json(args.baseline))
+    if runs or instructions:
+        print_chains(runs, instructions)
+    if args.browse:
+        print_browse(args.browse)
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()
