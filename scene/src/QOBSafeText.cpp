@@ -1,0 +1,109 @@
+#include "QOBSafeText.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+/// One character of the text: a valid UTF-8 sequence, or a single byte
+/// that is none.
+struct Character {
+  std::size_t offset;
+  std::size_t length;
+  /// The code point; meaningless for an invalid byte.
+  char32_t codePoint;
+  bool valid;
+};
+
+/// The character that starts at `iOffset`.
+Character Decode(std::string_view iText, std::size_t iOffset) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(iText[iOffset + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {iOffset, 1, lead, true};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2, codePoint = lead & 0x1f, least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3, codePoint = lead & 0x0f, least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4, codePoint = lead & 0x07, least = 0x10000;
+  } else {
+    return {iOffset, 1, lead, false};
+  }
+  if (iOffset + length > iText.size()) return {iOffset, 1, lead, false};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return {iOffset, 1, lead, false};
+    codePoint = (codePoint << 6) | (byte(i) & 0x3f);
+  }
+  // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+  if (codePoint < least || (codePoint >= 0xd800 && codePoint <= 0xdfff) || codePoint > 0x10ffff)
+    return {iOffset, 1, lead, false};
+  return {iOffset, length, codePoint, true};
+}
+
+bool IsControl(char32_t iCodePoint) { return iCodePoint < 0x20 || iCodePoint == 0x7f; }
+
+bool IsBidirectionalControl(char32_t iCodePoint) {
+  return (iCodePoint >= 0x202a && iCodePoint <= 0x202e) || (iCodePoint >= 0x2066 && iCodePoint <= 0x2069);
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string& oOut, std::string_view iText, const Character& iCharacter, bool iQuoted) {
+  if (!iCharacter.valid) {
+    const auto byte = static_cast<unsigned char>(iText[iCharacter.offset]);
+    oOut += "\\x";
+    oOut += kHex[byte >> 4];
+    oOut += kHex[byte & 0xf];
+  } else if (IsControl(iCharacter.codePoint) || IsBidirectionalControl(iCharacter.codePoint)) {
+    oOut += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) oOut += kHex[(iCharacter.codePoint >> shift) & 0xf];
+  } else if (iQuoted && (iCharacter.codePoint == '"' || iCharacter.codePoint == '\\')) {
+    oOut += '\\';
+    oOut += static_cast<char>(iCharacter.codePoint);
+  } else {
+    oOut.append(iText.substr(iCharacter.offset, iCharacter.length));
+  }
+}
+
+/// Calls `iVisit` with each character of the text, in order.
+template <class Visit>
+void ForEachCharacter(std::string_view iText, Visit&& iVisit) {
+  for (std::size_t offset = 0; offset < iText.size();) {
+    const Character character = Decode(iText, offset);
+    iVisit(character);
+    offset += character.length;
+  }
+}
+
+std::string Safe(std::string_view iText, std::size_t iMaxChars, bool iQuoted) {
+  std::size_t count = 0;
+  ForEachCharacter(iText, [&](const Character&) { ++count; });
+  // Cut in the middle: the first half and the last half of what fits
+  // besides the three dots.
+  std::size_t keepFront = count;
+  std::size_t dropUntil = count;
+  if (iMaxChars > 3 && count > iMaxChars) {
+    keepFront = (iMaxChars - 3 + 1) / 2;
+    dropUntil = count - (iMaxChars - 3 - keepFront);
+  }
+  std::string out;
+  out.reserve(std::min(iText.size(), 4 * iMaxChars) + 2);
+  if (iQuoted) out += '"';
+  std::size_t index = 0;
+  ForEachCharacter(iText, [&](const Character& iCharacter) {
+    if (index < keepFront || index >= dropUntil) AppendEscaped(out, iText, iCharacter, iQuoted);
+    if (index + 1 == keepFront && keepFront < count) out += "...";
+    ++index;
+  });
+  if (iQuoted) out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, false); }
+
+std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, true); }
