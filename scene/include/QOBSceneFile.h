@@ -1,6 +1,8 @@
 // Scene files: a platform state in JSON, loaded into the in-memory platform.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,9 +37,19 @@ class QOBSceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The largest scene that is read: 1 GiB.
+inline constexpr std::size_t QOBSceneMaxBytes = std::size_t{1} << 30;
+
 /// Loads a scene from JSON text. `iSource` names the text in messages (a
-/// file name, or "<scene>" for text given in code).
+/// file name, or "<scene>" for text given in code). Text holding a NUL byte,
+/// or a string holding U+0000, is refused.
 QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource = "<scene>");
 
-/// Loads a scene file.
-QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath);
+/// Reads the text of a scene from `iStream` to its end. Refuses, naming
+/// `iSource`, a read error with the system's reason, a NUL byte as soon as
+/// it is read, and a text longer than `iMaxBytes` (the read stops there).
+std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes = QOBSceneMaxBytes);
+
+/// Loads a scene file; the path `-` reads standard input (in binary mode),
+/// named "standard input" in messages. The read is refused past `iMaxBytes`.
+QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes = QOBSceneMaxBytes);

@@ -12,16 +12,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
+
+#include "QOBSafeText.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 // Objects are kept in sorted maps: the order-keeping variant of the library
@@ -33,28 +39,6 @@ using Json = nlohmann::json;
 /// bound keeps a hostile document from exhausting the stack of whatever
 /// walks it recursively.
 constexpr std::size_t kMaxDepth = 64;
-
-/// `iText` as a JSON string literal, so that any name prints on one line.
-std::string Quote(std::string_view iText) {
-  return Json(std::string(iText)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-/// `iText` with its control characters escaped, so that it prints on one line.
-std::string OneLine(std::string_view iText) {
-  std::string line;
-  for (char c : iText) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      line += c;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0xf];
-    }
-  }
-  return line;
-}
 
 /// How a JSON value's type reads in a message ("an array", "null", ...).
 std::string Kind(const Json& iValue) {
@@ -78,13 +62,13 @@ std::string Kind(const Json& iValue) {
 
 /// A place in the document as messages print it: `objects.O1.children[0]`.
 /// Keys that would make the path hard to read (empty, with spaces, quotes
-/// or brackets) are printed as JSON strings.
+/// or brackets) or that safe text would change are printed quoted.
 class Place {
  public:
   Place Key(std::string_view iKey) const {
     Place place = *this;
     if (!place._path.empty()) place._path += '.';
-    place._path += _IsPlain(iKey) ? std::string(iKey) : Quote(iKey);
+    place._path += _IsPlain(iKey) ? std::string(iKey) : QOBSafeQuote(iKey);
     return place;
   }
   Place Index(std::size_t iIndex) const {
@@ -97,11 +81,14 @@ class Place {
  private:
   static bool _IsPlain(std::string_view iKey) {
     if (iKey.empty()) return false;
+    bool ascii = true;
     for (char c : iKey) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '[' || c == ']') return false;
+      ascii = ascii && byte < 0x80;
     }
-    return true;
+    // An escape or a cut reads as one only between quotes.
+    return ascii ? iKey.size() <= QOBSafeTextMaxChars : QOBSafeText(iKey) == iKey;
   }
 
   std::string _path;
@@ -140,6 +127,7 @@ class SceneParser {
   }
   bool string(Json::string_t& iValue) {
     _NextValue();
+    _RefuseNul(iValue);
     return _dom.string(iValue);
   }
   bool binary(Json::binary_t& iValue) {
@@ -166,14 +154,19 @@ class SceneParser {
     _levels.pop_back();
     return _dom.end_array();
   }
-  /// Raises the parser's exception, of its own type.
+  /// Notes the token the parser read last, then raises the parser's
+  /// exception, of its own type.
   template <class Exception>
   bool parse_error(std::size_t iPosition, const std::string& iToken, const Exception& iError) {
+    failedToken = iToken;
     return _dom.parse_error(iPosition, iToken, iError);
   }
 
   /// The names under `objects`, in document order.
   std::vector<std::string> objectNames;
+  /// The token read last when the parse failed, as the parser's message
+  /// quotes it.
+  std::string failedToken;
 
   /// The place of the value read last; with `iPending`, of the value being
   /// read (whose own event has not come yet).
@@ -208,9 +201,18 @@ class SceneParser {
     Level& level = _levels.back();
     const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
     level.key = iKey;
+    _RefuseNul(iKey);
     if (!level.keys.insert(iKey).second)
-      _Fail(Here(), objectName ? "a second object named " + Quote(iKey) : "the key " + Quote(iKey) + " is given twice");
+      _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
+                               : "the key " + QOBSafeQuote(iKey) + " is given twice");
     if (objectName) objectNames.push_back(iKey);
+  }
+  /// Refuses a string (a key or a value, the one read last) holding U+0000:
+  /// the platform's strings end there, so the scene would not say what the
+  /// platform sees.
+  void _RefuseNul(const std::string& iString) const {
+    if (iString.find('\0') != std::string::npos)
+      _Fail(Here(), "the string holds U+0000, where the platform's strings end");
   }
   [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
     throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
@@ -227,13 +229,39 @@ std::string WithoutPrefix(const std::string& iMessage) {
   return iMessage.starts_with("[json.exception") && end != std::string::npos ? iMessage.substr(end + 2) : iMessage;
 }
 
-/// "line L, column C" of the character before byte offset `iByte`.
-std::string LineAndColumn(std::string_view iText, std::size_t iByte) {
-  const std::size_t last = std::min(iByte == 0 ? 0 : iByte - 1, iText.size());
-  const std::string_view before = iText.substr(0, last);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(last - lineStart + 1);
+/// "line L, column C" of the byte at `iOffset` (the end of the text at
+/// most), as editors count: LF, CRLF and a lone CR each end a line, and
+/// columns count bytes from 1 after the last line end.
+std::string LineAndColumn(std::string_view iText, std::size_t iOffset) {
+  const std::size_t offset = std::min(iOffset, iText.size());
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const bool crlf = iText[i] == '\r' && i + 1 < iText.size() && iText[i + 1] == '\n';
+    if ((iText[i] == '\n' || iText[i] == '\r') && !crlf) ++line, lineStart = i + 1;
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+/// Refuses a NUL byte at `iFrom` or after: JSON text holds none, and the
+/// parser would take it for the end of the text and ignore what follows.
+void RefuseNulByte(std::string_view iText, std::size_t iFrom, const std::string& iSource) {
+  const std::size_t nul = iText.find('\0', iFrom);
+  if (nul != std::string_view::npos)
+    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul) + ": a NUL byte, which JSON text must not hold");
+}
+
+/// The parser's message made safe: the token it quotes as read last (which
+/// may be a whole long string) is cut and escaped as an excerpt, the rest
+/// escaped.
+std::string SafeParserMessage(const std::string& iMessage, const std::string& iToken) {
+  static constexpr std::string_view kLastRead = "; last read: '";
+  const std::size_t start = iMessage.find(kLastRead);
+  if (start == std::string::npos || iMessage.compare(start + kLastRead.size(), iToken.size(), iToken) != 0)
+    return QOBSafeText(iMessage);
+  const std::size_t end = start + kLastRead.size() + iToken.size();
+  return QOBSafeText(std::string_view(iMessage).substr(0, start), 0) + std::string(kLastRead) + QOBSafeText(iToken) +
+         QOBSafeText(std::string_view(iMessage).substr(end), 0);
 }
 
 /// A parsed scene document.
@@ -245,6 +273,7 @@ struct Document {
 
 /// Parses the text, refusing what SceneParser refuses.
 Document Parse(std::string_view iText, const std::string& iSource) {
+  RefuseNulByte(iText, 0, iSource);
   if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
     throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
   Document document;
@@ -258,11 +287,13 @@ Document Parse(std::string_view iText, const std::string& iSource) {
     const std::string message = WithoutPrefix(e.what());
     const std::size_t colon = message.find(": ");
     const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
-    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte) + ": " + OneLine(what));
+    // e.byte counts from 1 and points at the last byte read.
+    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte == 0 ? 0 : e.byte - 1) + ": " +
+                        SafeParserMessage(what, parser.failedToken));
   } catch (const Json::exception& e) {
     // A number out of range, for one: no byte position, but the parser
     // knows which value is being read.
-    throw QOBSceneError(iSource + ": " + parser.Here(true).Text() + ": " + OneLine(WithoutPrefix(e.what())));
+    throw QOBSceneError(iSource + ": " + parser.Here(true).Text() + ": " + QOBSafeText(WithoutPrefix(e.what())));
   }
 }
 
@@ -376,13 +407,13 @@ class SceneReader {
       if (std::find(iKnown.begin(), iKnown.end(), key) != iKnown.end()) continue;
       std::string known;
       for (std::string_view k : iKnown) known += (known.empty() ? "" : ", ") + std::string(k);
-      _Fail(iPlace.Key(key), "unknown key " + Quote(key) + " (expected one of: " + known + ")");
+      _Fail(iPlace.Key(key), "unknown key " + QOBSafeQuote(key) + " (expected one of: " + known + ")");
     }
   }
 
   void _CheckName(std::string_view iName, const Place& iPlace) const {
     if (iName.empty()) _Fail(iPlace, "a name must not be empty");
-    if (iName.front() == ':') _Fail(iPlace, "a name must not begin with ':' (" + Quote(iName) + ")");
+    if (iName.front() == ':') _Fail(iPlace, "a name must not begin with ':' (" + QOBSafeQuote(iName) + ")");
   }
 
   /// A name given as a JSON string.
@@ -395,7 +426,7 @@ class SceneReader {
 
   QOBMemObject& _Object(const std::string& iName, const Place& iPlace) const {
     QOBMemObject* object = _file.scene->Find(iName);
-    if (!object) _Fail(iPlace, "no object named " + Quote(iName));
+    if (!object) _Fail(iPlace, "no object named " + QOBSafeQuote(iName));
     return *object;
   }
 
@@ -409,7 +440,7 @@ class SceneReader {
   QOBMemObject* _Target(const Json& iValue, const Place& iPlace, std::optional<QOBMemInterface> iInterface) const {
     QOBMemObject* target = _OptionalObject(iValue, iPlace);
     if (target && iInterface && !target->AnswersTo(*iInterface))
-      _Fail(iPlace, Quote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
+      _Fail(iPlace, QOBSafeQuote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
     return target;
   }
 
@@ -426,7 +457,7 @@ class SceneReader {
     if (iValue.is_string()) {
       for (const auto& [name, code] : kCodeNames)
         if (iValue.get_ref<const std::string&>() == name) return code;
-      _Fail(iPlace, Quote(iValue.get_ref<const std::string&>()) + " is no result code; a code is " + kExpected);
+      _Fail(iPlace, QOBSafeQuote(iValue.get_ref<const std::string&>()) + " is no result code; a code is " + kExpected);
     }
     if (iValue.is_number_unsigned()) {
       if (iValue.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
@@ -476,7 +507,7 @@ class SceneReader {
         const Json& name = (*names)[i];
         _Expect(name, place.Index(i), Json::value_t::string, "an interface name");
         const std::optional<QOBMemInterface> interface = QOBMemInterfaceNamed(name.get_ref<const std::string&>());
-        if (!interface) _Fail(place.Index(i), "unknown interface " + Quote(name.get_ref<const std::string&>()));
+        if (!interface) _Fail(place.Index(i), "unknown interface " + QOBSafeQuote(name.get_ref<const std::string&>()));
         interfaces.Add(*interface);
       }
     }
@@ -486,7 +517,7 @@ class SceneReader {
   void _Needs(const QOBMemObject& iObject, QOBMemInterface iInterface, const Place& iPlace) const {
     if (!iObject.AnswersTo(iInterface))
       _Fail(iPlace, "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
-                        Quote(iObject.Name()) + " does not");
+                        QOBSafeQuote(iObject.Name()) + " does not");
   }
 
   void _ReadObjectFields(QOBMemObject& oObject, const Json& iObject, const Place& iPlace) {
@@ -503,7 +534,7 @@ class SceneReader {
         if (answer->needs) _Needs(oObject, *answer->needs, place);
         _ReadAnswer(oObject, key, value, place);
       } else {
-        _Fail(place, "unknown key " + Quote(key) + " (an object has interfaces, relations such as " +
+        _Fail(place, "unknown key " + QOBSafeQuote(key) + " (an object has interfaces, relations such as " +
                          "childOccurrences, and answers such as plmType)");
       }
     }
@@ -581,7 +612,7 @@ class SceneReader {
           std::string cycle;
           auto from = std::find(chain.begin(), chain.end(), *type);
           for (auto it = from; it != chain.end(); ++it) cycle += *it + " -> ";
-          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + OneLine(cycle + *type));
+          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + QOBSafeText(cycle + *type));
         }
         chain.push_back(*type);
         const auto where = iParents.find(*type);
@@ -656,19 +687,89 @@ class SceneReader {
 
 }  // namespace
 
+namespace {
+
+/// What the file is read in: big enough for few calls, small enough that a
+/// NUL byte of the first chunk stops the read at once.
+constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+/// How a size reads in a message: "1 GiB", "64 bytes".
+std::string SizeText(std::size_t iBytes) {
+  static constexpr std::pair<std::size_t, const char*> kUnits[] = {{30, " GiB"}, {20, " MiB"}, {10, " KiB"}};
+  for (const auto& [shift, unit] : kUnits) {
+    const std::size_t size = std::size_t{1} << shift;
+    if (iBytes >= size && iBytes % size == 0) return std::to_string(iBytes / size) + unit;
+  }
+  return std::to_string(iBytes) + (iBytes == 1 ? " byte" : " bytes");
+}
+
+[[noreturn]] void FailToRead(const std::string& iSource, int iError) {
+  throw QOBSceneError(iSource + ": cannot read the file: " +
+                      (iError != 0 ? std::strerror(iError) : "the system gives no reason"));
+}
+
+/// Appends up to `iBytes` bytes of the stream to `ioText`, refusing a read
+/// error and a NUL byte among them. False once the stream has ended.
+bool ReadChunk(std::FILE* iStream, std::string& ioText, std::size_t iBytes, const std::string& iSource) {
+  const std::size_t start = ioText.size();
+  ioText.resize(start + iBytes);
+  errno = 0;
+  const std::size_t read = std::fread(ioText.data() + start, 1, iBytes, iStream);
+  const int error = errno;
+  ioText.resize(start + read);
+  if (std::ferror(iStream)) FailToRead(iSource, error);
+  RefuseNulByte(ioText, start, iSource);
+  return read == iBytes;
+}
+
+/// Closes a file that the loader opened.
+struct FileCloser {
+  void operator()(std::FILE* iFile) const noexcept { std::fclose(iFile); }
+};
+
+std::unique_ptr<std::FILE, FileCloser> OpenToRead(const std::filesystem::path& iPath) {
+#ifdef _WIN32
+  return std::unique_ptr<std::FILE, FileCloser>(_wfopen(iPath.c_str(), L"rb"));
+#else
+  return std::unique_ptr<std::FILE, FileCloser>(std::fopen(iPath.c_str(), "rb"));
+#endif
+}
+
+}  // namespace
+
 QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
-  const std::string source(iSource);
+  const std::string source = QOBSafeText(iSource);
   return SceneReader(source).Read(Parse(iText, source));
 }
 
-QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath) {
+std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes) {
+  const std::string source = QOBSafeText(iSource);
+  std::string text;
+  bool more = true;
+  while (more && text.size() < iMaxBytes)
+    more = ReadChunk(iStream, text, std::min(kChunkBytes, iMaxBytes - text.size()), source);
+  if (more) {
+    // As much as may be read: one byte more makes the scene too large.
+    errno = 0;
+    const bool larger = std::fgetc(iStream) != EOF;
+    if (std::ferror(iStream)) FailToRead(source, errno);
+    if (larger) throw QOBSceneError(source + ": the scene is larger than " + SizeText(iMaxBytes) + ", the most that is read");
+  }
+  return text;
+}
+
+QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
+  if (iPath == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    return QOBLoadScene(QOBReadSceneText(stdin, "standard input", iMaxBytes), "standard input");
+  }
   const std::string source = iPath.string();
   std::error_code error;
-  if (std::filesystem::is_directory(iPath, error)) throw QOBSceneError(source + ": is a directory, not a scene file");
-  std::ifstream in(iPath, std::ios::binary);
-  if (!in) throw QOBSceneError(source + ": cannot open the file (" + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw QOBSceneError(source + ": cannot read the file");
-  return QOBLoadScene(text.str(), source);
+  if (std::filesystem::is_directory(iPath, error))
+    throw QOBSceneError(QOBSafeText(source) + ": is a directory, not a scene file");
+  const auto file = OpenToRead(iPath);
+  if (!file) throw QOBSceneError(QOBSafeText(source) + ": cannot open the file (" + std::strerror(errno) + ")");
+  return QOBLoadScene(QOBReadSceneText(file.get(), source, iMaxBytes), source);
 }
