@@ -201,8 +201,10 @@ class SceneParser {
     Level& level = _levels.back();
     const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
     level.key = iKey;
+    // Here() names the key once the level has one.
+    const bool first = level.keys.insert(iKey).second;
     _RefuseNul(iKey);
-    if (!level.keys.insert(iKey).second)
+    if (!first)
       _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
                                : "the key " + QOBSafeQuote(iKey) + " is given twice");
     if (objectName) objectNames.push_back(iKey);
@@ -440,7 +442,8 @@ class SceneReader {
   QOBMemObject* _Target(const Json& iValue, const Place& iPlace, std::optional<QOBMemInterface> iInterface) const {
     QOBMemObject* target = _OptionalObject(iValue, iPlace);
     if (target && iInterface && !target->AnswersTo(*iInterface))
-      _Fail(iPlace, QOBSafeQuote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
+      _Fail(iPlace,
+            QOBSafeQuote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
     return target;
   }
 
@@ -609,10 +612,9 @@ class SceneReader {
       const std::string* type = &start;
       while (!done.contains(*type)) {
         if (!onChain.insert(*type).second) {
-          std::string cycle;
-          auto from = std::find(chain.begin(), chain.end(), *type);
-          for (auto it = from; it != chain.end(); ++it) cycle += *it + " -> ";
-          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + QOBSafeText(cycle + *type));
+          std::vector<std::string> cycle(std::find(chain.begin(), chain.end(), *type), chain.end());
+          cycle.push_back(*type);
+          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + _CycleText(cycle));
         }
         chain.push_back(*type);
         const auto where = iParents.find(*type);
@@ -621,6 +623,22 @@ class SceneReader {
       }
       done.insert(chain.begin(), chain.end());
     }
+  }
+
+  /// The types of a cycle, the first one again at the end, as a message
+  /// shows them: each name as safe text, and of a long cycle the first and
+  /// the last few only.
+  static std::string _CycleText(const std::vector<std::string>& iCycle) {
+    constexpr std::size_t kShownAtEachEnd = 4;
+    std::string text;
+    for (std::size_t i = 0; i < iCycle.size(); ++i) {
+      if (i == kShownAtEachEnd && iCycle.size() > 2 * kShownAtEachEnd + 1) {
+        text += " -> ...";
+        i = iCycle.size() - kShownAtEachEnd;
+      }
+      text += (i == 0 ? "" : " -> ") + QOBSafeText(iCycle[i]);
+    }
+    return text;
   }
 
   void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) {
@@ -704,8 +722,8 @@ std::string SizeText(std::size_t iBytes) {
 }
 
 [[noreturn]] void FailToRead(const std::string& iSource, int iError) {
-  throw QOBSceneError(iSource + ": cannot read the file: " +
-                      (iError != 0 ? std::strerror(iError) : "the system gives no reason"));
+  throw QOBSceneError(
+      iSource + ": cannot read the file: " + (iError != 0 ? std::strerror(iError) : "the system gives no reason"));
 }
 
 /// Appends up to `iBytes` bytes of the stream to `ioText`, refusing a read
@@ -753,7 +771,8 @@ std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::
     errno = 0;
     const bool larger = std::fgetc(iStream) != EOF;
     if (std::ferror(iStream)) FailToRead(source, errno);
-    if (larger) throw QOBSceneError(source + ": the scene is larger than " + SizeText(iMaxBytes) + ", the most that is read");
+    if (larger)
+      throw QOBSceneError(source + ": the scene is larger than " + SizeText(iMaxBytes) + ", the most that is read");
   }
   return text;
 }

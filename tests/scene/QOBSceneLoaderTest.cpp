@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "QOBIPLMComponent.h"
 #include "QOBIPLMNavReference.h"
@@ -11,6 +12,7 @@
 
 namespace {
 using enum QOBMemInterface;
+using namespace std::string_literals;
 
 // ---------------------------------------------------------------------------
 // Refused scenes
@@ -18,8 +20,9 @@ using enum QOBMemInterface;
 struct BadScene {
   const char* label;
   std::string text;
-  /// What the message must contain after "t.json: ".
-  const char* message;
+  /// What the message must contain after "t.json: " (ExactMessageTest:
+  /// all of it).
+  std::string message;
 };
 
 void PrintTo(const BadScene& iCase, std::ostream* oOut) { *oOut << iCase.label; }
@@ -138,6 +141,183 @@ INSTANTIATE_TEST_SUITE_P(
                  "plmTypes.A: the type hierarchy has a cycle: A -> A"},
         BadScene{"cycle above a sound type", R"({"plmTypes": {"D": "B", "B": "C", "C": "B"}})",
                  "plmTypes.B: the type hierarchy has a cycle: B -> C -> B"}));
+
+/// The line a refused scene gets, after "t.json: ".
+std::string MessageFor(const std::string& iText) {
+  try {
+    QOBLoadScene(iText, "t.json");
+  } catch (const QOBSceneError& e) {
+    const std::string message = e.what();
+    return message.starts_with("t.json: ") ? message.substr(8) : "(not naming t.json) " + message;
+  }
+  return "(accepted)";
+}
+
+/// Cases whose whole line is known: NUL bytes and U+0000, what follows the
+/// JSON value, line ends, and names that are not safe to print as they are.
+class ExactMessageTest : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(ExactMessageTest, IsRefusedWithThisLine) { EXPECT_EQ(MessageFor(GetParam().text), GetParam().message); }
+
+const std::string kNulByte = "a NUL byte, which JSON text must not hold";
+const std::string kHoldsU0000 = ": the string holds U+0000, where the platform's strings end";
+const std::string kSeparatorExpected =
+    "syntax error while parsing object separator - unexpected null literal; expected ':'";
+
+INSTANTIATE_TEST_SUITE_P(
+    NulBytes, ExactMessageTest,
+    ::testing::Values(BadScene{"at the start", "\0{}"s, "line 1, column 1: " + kNulByte},
+                      BadScene{"inside a name", "{\"objects\": {\"A\0\": {}}}"s, "line 1, column 16: " + kNulByte},
+                      BadScene{"after the value", "{}\n\0{\"objects\": 1}"s, "line 2, column 1: " + kNulByte},
+                      BadScene{"after the value and CR line ends", "{}\r\r  \0"s, "line 3, column 3: " + kNulByte},
+                      BadScene{"alone", "\0"s, "line 1, column 1: " + kNulByte}));
+
+INSTANTIATE_TEST_SUITE_P(
+    U0000, ExactMessageTest,
+    ::testing::Values(
+        BadScene{"in a key", Objects(R"({"O": {"inter\u0000faces": []}})"),
+                 "objects.O.\"inter\\u0000faces\"" + kHoldsU0000},
+        BadScene{"in an object name", Objects(R"({"O\u0000P": {}})"), "objects.\"O\\u0000P\"" + kHoldsU0000},
+        BadScene{"in an alias", Objects(R"({"A": {"interfaces": ["QOBIAlias"], "alias": "Selected Objects\u0000x"}})"),
+                 "objects.A.alias" + kHoldsU0000},
+        BadScene{"in a type name", Objects(R"({"A": {"interfaces": ["QOBIPLMComponent"], "plmType": "Part\u0000"}})"),
+                 "objects.A.plmType" + kHoldsU0000},
+        BadScene{"in a parent type", R"({"plmTypes": {"A": "\u0000_Working_Area"}})", "plmTypes.A" + kHoldsU0000},
+        BadScene{"in an interface name", Objects(R"({"O": {"interfaces": ["QOBIAlias", "QOBIAlias\u0000"]}})"),
+                 "objects.O.interfaces[1]" + kHoldsU0000},
+        BadScene{"in a relation target",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "childOccurrences": [null, "O\u0000"]}})"),
+                 "objects.O.childOccurrences[1]" + kHoldsU0000},
+        BadScene{"in a knowledge type", R"({"knowledgeTypes": ["K", "\u0000"]})", "knowledgeTypes[1]" + kHoldsU0000},
+        BadScene{"in a helper type", R"({"helper": {"types": {"Folder\u0000": []}}})",
+                 "helper.types.\"Folder\\u0000\"" + kHoldsU0000},
+        BadScene{"as the whole document", R"("\u0000")", "top level" + kHoldsU0000}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheValue, ExactMessageTest,
+    ::testing::Values(
+        BadScene{"a letter", "{} x",
+                 "line 1, column 4: syntax error while parsing value - invalid literal; last read: '{} x'; "
+                 "expected end of input"},
+        BadScene{"a second value", "{}\r\n[]",
+                 "line 2, column 1: syntax error while parsing value - unexpected '['; expected end of input"},
+        BadScene{"a control character", "{}\n\x01",
+                 "line 2, column 1: syntax error while parsing value - invalid literal; "
+                 "last read: '{}<U+000A><U+0001>'; expected end of input"},
+        BadScene{"a form feed", "{}\f",
+                 "line 1, column 3: syntax error while parsing value - invalid literal; "
+                 "last read: '{}<U+000C>'; expected end of input"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, ExactMessageTest,
+    ::testing::Values(
+        BadScene{"LF", "{\n  \"objects\": {},\n  \"layout\" null\n}", "line 3, column 15: " + kSeparatorExpected},
+        BadScene{"CRLF", "{\r\n  \"objects\": {},\r\n  \"layout\" null\r\n}",
+                 "line 3, column 15: " + kSeparatorExpected},
+        BadScene{"CR", "{\r  \"objects\": {},\r  \"layout\" null\r}", "line 3, column 15: " + kSeparatorExpected},
+        BadScene{"LF, lone CR and CRLF in a row", "{\n\r\r\n  \"layout\" null}",
+                 "line 4, column 15: " + kSeparatorExpected},
+        BadScene{"LF CR is two line ends", "{\n\r  \"layout\" null}", "line 3, column 15: " + kSeparatorExpected},
+        BadScene{"error at the first byte after a CR", "{}\rx",
+                 "line 2, column 1: syntax error while parsing value - invalid literal; "
+                 "last read: '{}<U+000D>x'; expected end of input"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    UnsafeText, ExactMessageTest,
+    ::testing::Values(
+        BadScene{"a control character in a name",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "childOccurrences": ["A\u0001B"]}})"),
+                 "objects.O.childOccurrences[0]: no object named \"A\\u0001B\""},
+        BadScene{"terminal escapes in an interface name",
+                 Objects(R"({"O": {"interfaces": ["\u001b[2J\u001b]0;title\u0007"]}})"),
+                 "objects.O.interfaces[0]: unknown interface \"\\u001b[2J\\u001b]0;title\\u0007\""},
+        BadScene{"a line break in a key", Objects(R"({"a\nb": 1})"),
+                 "objects.\"a\\u000ab\": must be an object, not a number"},
+        BadScene{"a right-to-left override in a key", Objects("{\"A\u202eB\": 1}"),
+                 "objects.\"A\\u202eB\": must be an object, not a number"},
+        BadScene{"a right-to-left isolate in a name", R"({"navigatorWindow": {"root": "x\u2067y"}})",
+                 "navigatorWindow.root: no object named \"x\\u2067y\""},
+        BadScene{"letters beyond ASCII stay plain", Objects("{\"R\u00e4der\": 1}"),
+                 "objects.R\u00e4der: must be an object, not a number"},
+        BadScene{"a quote in a code name",
+                 Objects(R"({"O": {)" + kOccurrence + R"(, "repOccurrencesResult": "S_\"OK"}})"),
+                 "objects.O.repOccurrencesResult: \"S_\\\"OK\" is no result code; a code is a 32-bit signed integer "
+                 "or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG"},
+        BadScene{"a byte that is not UTF-8 in a string", "{\"objects\": {\"\xff\": {}}}",
+                 "line 1, column 15: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; "
+                 "last read: '\"\\xff'; expected string literal"},
+        BadScene{
+            "a byte that is not UTF-8 outside strings", "{\"objects\": \xfe}",
+            "line 1, column 13: syntax error while parsing value - invalid literal; last read: '\"objects\": \\xfe'"},
+        BadScene{
+            "a raw escape in a string", "{\"objects\": {\"a\x1b[2Jb\": {}}}",
+            "line 1, column 16: syntax error while parsing object key - invalid string: control character U+001B (ESC) "
+            "must be escaped to \\u001B; last read: '\"a<U+001B>'; expected string literal"},
+        BadScene{"a long name in a cycle",
+                 R"({"plmTypes": {")" + std::string(300, 'T') + R"(": ")" + std::string(300, 'T') + R"("}})",
+                 "plmTypes.\"" + std::string(99, 'T') + "..." + std::string(98, 'T') +
+                     "\": the type hierarchy has a cycle: " + std::string(99, 'T') + "..." + std::string(98, 'T') +
+                     " -> " + std::string(99, 'T') + "..." + std::string(98, 'T')},
+        BadScene{"a long cycle", R"({"plmTypes": {"A": "B", "B": "C", "C": "D", "D": "E", "E": "F", "F": "G", "G": "H",
+                                                  "H": "I", "I": "J", "J": "A"}})",
+                 "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> D -> ... -> H -> I -> J -> A"},
+        BadScene{"the longest cycle shown whole", R"({"plmTypes": {"A": "B", "B": "C", "C": "D", "D": "E", "E": "F",
+                                                                  "F": "G", "G": "H", "H": "A"}})",
+                 "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> D -> E -> F -> G -> H -> A"}));
+
+TEST(SceneSourceTest, IsShownAsSafeText) {
+  try {
+    QOBLoadScene("[]", "a\x1b[2Jb\xff.json");
+    FAIL() << "the scene was accepted";
+  } catch (const QOBSceneError& e) {
+    EXPECT_EQ(std::string(e.what()), "a\\u001b[2Jb\\xff.json: top level: must be a JSON object, not an array");
+  }
+}
+
+/// A scene that holds a string of 10 MB: `prefix`, the string, `suffix`.
+struct LongStringCase {
+  const char* label;
+  const char* prefix;
+  char fill;
+  const char* suffix;
+  /// The start and the end of the message after "t.json: ".
+  const char* start;
+  const char* end;
+};
+
+void PrintTo(const LongStringCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class LongStringTest : public ::testing::TestWithParam<LongStringCase> {};
+
+TEST_P(LongStringTest, GetsOneShortLineThatCutsTheString) {
+  const LongStringCase& c = GetParam();
+  const std::string message = MessageFor(c.prefix + std::string(std::size_t{10} << 20, c.fill) + c.suffix);
+  EXPECT_LT(message.size(), 1000u) << message.substr(0, 1000);
+  EXPECT_TRUE(message.starts_with(c.start)) << message.substr(0, 1000);
+  EXPECT_TRUE(message.ends_with(c.end)) << message.substr(0, 1000);
+  EXPECT_NE(message.find("..."), std::string::npos) << message.substr(0, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TenMegabytes, LongStringTest,
+    ::testing::Values(
+        LongStringCase{
+            "a line break at its end", R"({"objects": {")", 'x', "\n\": {}}}",
+            "line 1, column 10485775: syntax error while parsing object key - invalid string: control character "
+            "U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"xxx",
+            "xxx<U+000A>'; expected string literal"},
+        LongStringCase{"an unknown object", R"({"navigatorWindow": {"root": ")", 'x', R"("}})",
+                       "navigatorWindow.root: no object named \"xxx", "xxx\""},
+        LongStringCase{
+            "an unknown key", R"({"objects": {"O": {")", 'k', R"(": 1}}})", "objects.O.\"kkk",
+            "kkk\" (an object has interfaces, relations such as childOccurrences, and answers such as plmType)"},
+        LongStringCase{
+            "a code name", R"({"objects": {"O": {"interfaces": ["QOBIPLMNavOccurrence"], "repOccurrencesResult": ")",
+            'E', R"("}}})", "objects.O.repOccurrencesResult: \"EEE",
+            "EEE\" is no result code; a code is a 32-bit signed integer or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG"},
+        LongStringCase{"a number too large",
+                       R"({"objects": {"S": {"interfaces": ["QOBIPLMComponentsSet"], "listComponentsResult": 1)", '0',
+                       "}}}", "objects.S.listComponentsResult: number overflow parsing '1000", "000'"}));
 
 TEST(SceneFileTest, AMissingFileOrADirectoryIsRefusedByName) {
   const std::string missing = ::testing::TempDir() + "no-such-scene.json";

@@ -1,0 +1,182 @@
+// Reading a scene: files, streams and standard input, the bound on the size
+// read, NUL bytes as they are read, and read errors with the system's reason.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "QOBSceneFile.h"
+
+namespace {
+using namespace std::string_literals;
+
+/// A file of the test's own, removed at the end of the test.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& iBytes) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name() + ".json";
+    for (char& c : name)
+      if (c == '/') c = '-';
+    _path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(_path, std::ios::binary) << iBytes;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(_path, ignored);
+  }
+  const std::filesystem::path& Path() const { return _path; }
+
+ private:
+  std::filesystem::path _path;
+};
+
+/// The line QOBLoadSceneFile refuses `iPath` with; "(accepted)" if it loads.
+std::string MessageFor(const std::filesystem::path& iPath, std::size_t iMaxBytes = QOBSceneMaxBytes) {
+  try {
+    QOBLoadSceneFile(iPath, iMaxBytes);
+  } catch (const QOBSceneError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+/// A scene file's bytes, the bound of the read, and the message after
+/// "<path>: ".
+struct ReadCase {
+  const char* label;
+  std::string bytes;
+  std::size_t maxBytes;
+  const char* message;
+};
+
+void PrintTo(const ReadCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class ReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTest, IsRefusedWithThisLine) {
+  const ReadCase& c = GetParam();
+  const TempFile file(c.bytes);
+  EXPECT_EQ(MessageFor(file.Path(), c.maxBytes), file.Path().string() + ": " + c.message);
+}
+
+const std::size_t kBig = std::size_t{200} << 10;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadTest,
+    ::testing::Values(
+        ReadCase{"empty", "", QOBSceneMaxBytes, "top level: the scene is empty; a scene is a JSON object"},
+        ReadCase{"a NUL byte first", "\0{}"s, QOBSceneMaxBytes,
+                 "line 1, column 1: a NUL byte, which JSON text must not hold"},
+        ReadCase{"a NUL byte after the value and a CRLF", "{}\r\n \0"s, QOBSceneMaxBytes,
+                 "line 2, column 2: a NUL byte, which JSON text must not hold"},
+        ReadCase{"a NUL byte in a later chunk", "{}" + std::string(kBig, ' ') + "\0"s, QOBSceneMaxBytes,
+                 "line 1, column 204803: a NUL byte, which JSON text must not hold"},
+        ReadCase{"a NUL byte before the bound of a scene beyond it", "{}\0"s + std::string(100, ' '), 64,
+                 "line 1, column 3: a NUL byte, which JSON text must not hold"},
+        ReadCase{"one byte beyond the bound", "{}" + std::string(63, ' '), 64,
+                 "the scene is larger than 64 bytes, the most that is read"},
+        ReadCase{"chunks beyond the bound", "{}" + std::string(kBig, ' '), std::size_t{128} << 10,
+                 "the scene is larger than 128 KiB, the most that is read"},
+        ReadCase{"beyond a bound of mebibytes", "{}" + std::string(std::size_t{2} << 20, ' '), std::size_t{2} << 20,
+                 "the scene is larger than 2 MiB, the most that is read"},
+        ReadCase{"a bound of one byte", "{}", 1, "the scene is larger than 1 byte, the most that is read"}));
+
+TEST(SceneReadTest, ASceneOfExactlyTheBoundLoads) {
+  const std::string text = R"({"objects": {"O": {}}})";
+  const TempFile file(text + std::string(64 - text.size(), '\n'));
+  const QOBSceneFile scene = QOBLoadSceneFile(file.Path(), 64);
+  EXPECT_NE(scene.scene->Find("O"), nullptr);
+}
+
+TEST(SceneReadTest, StopsReadingOneByteBeyondTheBound) {
+  const TempFile file(std::string(1000, ' '));
+  std::FILE* stream = std::fopen(file.Path().string().c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_THROW(QOBReadSceneText(stream, "t.json", 100), QOBSceneError);
+  EXPECT_EQ(std::ftell(stream), 101);
+  std::fclose(stream);
+}
+
+TEST(SceneReadTest, AReadErrorGivesTheSystemsReason) {
+  const TempFile file("{}");
+  // A stream open for writing only: reading it fails.
+  std::FILE* stream = std::fopen(file.Path().string().c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  try {
+    QOBReadSceneText(stream, "t.json");
+    ADD_FAILURE() << "the read succeeded";
+  } catch (const QOBSceneError& e) {
+    const std::string message = e.what();
+    EXPECT_TRUE(message.starts_with("t.json: cannot read the file: ")) << message;
+    EXPECT_GT(message.size(), std::strlen("t.json: cannot read the file: ")) << message;
+  }
+  std::fclose(stream);
+}
+
+/// Files of the system whose reads fail, or never end.
+struct SystemFileCase {
+  const char* path;
+  const char* message;
+};
+
+void PrintTo(const SystemFileCase& iCase, std::ostream* oOut) { *oOut << iCase.path; }
+
+class SystemFileTest : public ::testing::TestWithParam<SystemFileCase> {};
+
+TEST_P(SystemFileTest, IsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no such file on Windows";
+#endif
+  const SystemFileCase& c = GetParam();
+  if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " does not exist here";
+  EXPECT_EQ(MessageFor(c.path), std::string(c.path) + ": " + c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linux, SystemFileTest,
+    ::testing::Values(SystemFileCase{"/proc/self/mem", "cannot read the file: Input/output error"},
+                      // Endless NUL bytes: refused at the first, with nothing more read.
+                      SystemFileCase{"/dev/zero", "line 1, column 1: a NUL byte, which JSON text must not hold"}));
+
+/// Points standard input at a file for the test, and back at the end.
+class StandardInputTest : public ::testing::Test {
+ protected:
+  void Redirect(const std::filesystem::path& iPath) {
+    ASSERT_NE(std::freopen(iPath.string().c_str(), "rb", stdin), nullptr) << std::strerror(errno);
+  }
+};
+
+TEST_F(StandardInputTest, DashReadsAScene) {
+  const TempFile file(R"({"objects": {"R": {"interfaces": ["QOBIPLMNavReference"]}}})");
+  Redirect(file.Path());
+  const QOBSceneFile scene = QOBLoadSceneFile("-");
+  ASSERT_NE(scene.scene->Find("R"), nullptr);
+  EXPECT_TRUE(scene.scene->Find("R")->AnswersTo(QOBMemInterface::NavReference));
+  const QOBMemSnapshot before = scene.scene->Snapshot();
+  {
+    const QOBBaseUnknown_var handle = scene.scene->Find("R")->Unknown();
+    EXPECT_TRUE(!!handle);
+  }
+  EXPECT_TRUE(scene.scene->BalanceSince(before).balanced);
+}
+
+TEST_F(StandardInputTest, DashIsNamedStandardInputInMessages) {
+  const TempFile file("{\"objects\": {\"O\": null}}\r\n");
+  Redirect(file.Path());
+  EXPECT_EQ(MessageFor("-"), "standard input: objects.O: must be an object, not null");
+}
+
+TEST_F(StandardInputTest, DashReadsTheWholeInputWithinTheBound) {
+  const TempFile file("{}" + std::string(100, ' '));
+  Redirect(file.Path());
+  EXPECT_EQ(MessageFor("-", 64), "standard input: the scene is larger than 64 bytes, the most that is read");
+}
+
+}  // namespace
