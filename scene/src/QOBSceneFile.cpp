@@ -1,12 +1,15 @@
 // The scene loader: reads the JSON of a scene, checks every part of it
 // against the format, and builds the in-memory platform state from it.
 //
-// Loading goes in two steps. The parse follows the document as it is read,
-// bounding the nesting and refusing a key given twice in one object (the
-// parser alone would keep the last one silently). The checked walk then
-// builds the scene: first every object with its interfaces, so that relations
-// can be checked against the interfaces of their targets, then the relations
-// and answers, the type hierarchy, the frame and the helper's answers.
+// The text is read in chunks, bounded in size, and refused at a NUL byte as
+// soon as one is read. Loading then goes in two steps. The parse follows the
+// document as it is read, bounding the nesting, refusing a key given twice in
+// one object (the parser alone would keep the last one silently) and any
+// string holding U+0000. The checked walk then builds the scene: first every
+// object with its interfaces, so that relations can be checked against the
+// interfaces of their targets, then the relations and answers, the type
+// hierarchy, the frame and the helper's answers. Every name and excerpt that
+// a message quotes is safe text, so that a message is one bounded line.
 #include "QOBSceneFile.h"
 
 #include <algorithm>
@@ -703,10 +706,6 @@ class SceneReader {
   QOBSceneFile _file;
 };
 
-}  // namespace
-
-namespace {
-
 /// What the file is read in: big enough for few calls, small enough that a
 /// NUL byte of the first chunk stops the read at once.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
@@ -721,6 +720,7 @@ std::string SizeText(std::size_t iBytes) {
   return std::to_string(iBytes) + (iBytes == 1 ? " byte" : " bytes");
 }
 
+/// Refuses the scene for a read error, with the system's reason.
 [[noreturn]] void FailToRead(const std::string& iSource, int iError) {
   throw QOBSceneError(
       iSource + ": cannot read the file: " + (iError != 0 ? std::strerror(iError) : "the system gives no reason"));
@@ -745,6 +745,8 @@ struct FileCloser {
   void operator()(std::FILE* iFile) const noexcept { std::fclose(iFile); }
 };
 
+/// The file opened to be read in binary mode; null if it cannot be, with
+/// errno saying why.
 std::unique_ptr<std::FILE, FileCloser> OpenToRead(const std::filesystem::path& iPath) {
 #ifdef _WIN32
   return std::unique_ptr<std::FILE, FileCloser>(_wfopen(iPath.c_str(), L"rb"));
