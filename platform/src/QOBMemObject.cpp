@@ -22,8 +22,14 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
   QOBMemScene& _scene;
 };
 
+/// Records listing `iOp` on `iObject` and hands its caller a reference on
+/// each of `iTargets` as interface `I`; the work limit may stop it before
+/// it hands anything out.
 template <class I, class List>
-void AppendRefs(const std::vector<QOBMemObject*>& iTargets, List& oList) {
+void HandOut(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+  QOBMemScene& scene = iObject.Scene();
+  scene.RecordCall(iOp, iObject.Name());
+  scene.CountElements(iTargets.size(), iOp, iObject.Name());
   for (QOBMemObject* target : iTargets) oList.Append(target ? target->NewRef<I>() : nullptr);
 }
 
@@ -44,6 +50,12 @@ QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
   // hierarchy search that a cross cast makes.
   if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
   return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+}
+
+void QOBMemObject::CheckScene(const char* iOp) const {
+  // Every counted call on the stand-in of destroyed scenes raises, naming
+  // the object it is on.
+  if (_scene->Destroyed()) _scene->RecordCall(iOp, _name);
 }
 
 HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
@@ -87,8 +99,7 @@ ULONG QOBMemObject::Release() {
 
 HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,
                                                   const std::int32_t&) {
-  _scene->RecordCall("GetChildEntitiesOfReference", _name);
-  AppendRefs<QOBIPLMNavEntity>(childEntities, oEntities);
+  HandOut<QOBIPLMNavEntity>(*this, "GetChildEntitiesOfReference", childEntities, oEntities);
   return S_OK;
 }
 
@@ -99,8 +110,7 @@ HRESULT QOBMemObject::GetReferenceOfInstance(QOBIPLMNavReference*& oReference) {
 }
 
 HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) {
-  _scene->RecordCall("GetChildOccurrencesOfOccurrence", _name);
-  AppendRefs<QOBIPLMNavOccurrence>(childOccurrences, oChildren);
+  HandOut<QOBIPLMNavOccurrence>(*this, "GetChildOccurrencesOfOccurrence", childOccurrences, oChildren);
   return S_OK;
 }
 
@@ -117,8 +127,7 @@ HRESULT QOBMemObject::GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference)
 }
 
 HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) {
-  _scene->RecordCall("GetRepOccurrencesOfOccurrence", _name);
-  AppendRefs<QOBIPLMNavRepOccurrence>(repOccurrences, oRepOccurrences);
+  HandOut<QOBIPLMNavRepOccurrence>(*this, "GetRepOccurrencesOfOccurrence", repOccurrences, oRepOccurrences);
   return repOccurrencesResult;
 }
 
@@ -149,6 +158,7 @@ HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
   _scene->RecordCall("GetChildrenList", _name);
   if (!children) return nullptr;
+  _scene->CountElements(children->size(), "GetChildrenList", _name);
   auto list = std::make_unique<ChildrenList>(*_scene, children->size());
   for (QOBMemObject* child : *children) list->Append(child ? child->Unknown() : nullptr);
   return list.release();
@@ -160,13 +170,11 @@ QOBUnicodeString QOBMemObject::GetAliasText() {
 }
 
 HRESULT QOBMemObject::GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int) {
-  _scene->RecordCall("GetChildNavigations", _name);
-  AppendRefs<QOBIImmOccurrenceNavigate>(childNavigations, oChildren);
+  HandOut<QOBIImmOccurrenceNavigate>(*this, "GetChildNavigations", childNavigations, oChildren);
   return childNavigationsResult;
 }
 
 HRESULT QOBMemObject::ListComponents(QOBListPtrQOBIPLMComponent& oComponents) {
-  _scene->RecordCall("ListComponents", _name);
-  AppendRefs<QOBIPLMComponent>(components, oComponents);
+  HandOut<QOBIPLMComponent>(*this, "ListComponents", components, oComponents);
   return listComponentsResult;
 }

@@ -6,10 +6,25 @@
 #include <stdexcept>
 #include <utility>
 
+#ifndef NDEBUG
+#include <atomic>
+#include <thread>
+#endif
+
 #include "QOBPLMExtendedNavigationUnlocker.h"
 
 namespace {
+/// The scene active on this thread: that of the innermost activation.
 thread_local QOBMemScene* tCurrentScene = nullptr;
+/// The innermost open activation of this thread; each links to the one
+/// before it.
+thread_local QOBMemScene::Activation* tInnermost = nullptr;
+
+#ifndef NDEBUG
+constexpr bool kChecksThreads = true;
+#else
+constexpr bool kChecksThreads = false;
+#endif
 
 constexpr std::array<std::string_view, QOBInterfaceCount> kInterfaceNames = {
     "",
@@ -31,7 +46,31 @@ constexpr std::array<std::string_view, QOBInterfaceCount> kInterfaceNames = {
 };
 
 constexpr const char* kPrefixKnowledgeType = ":knowledgeType:";
+
+/// "OP on ON", or "OP" without an object.
+std::string Where(const char* iOp, std::string_view iOn) {
+  std::string where = iOp;
+  if (!iOn.empty()) where.append(" on ").append(iOn);
+  return where;
+}
+
+/// What a call on the stand-in of destroyed scenes raises: about the object
+/// it is on, or about the scene when it is a static service's.
+std::string DestroyedMessage(const char* iOp, std::string_view iOn) {
+  if (iOn.empty()) return "the scene active on this thread was used after it was destroyed (at " + Where(iOp, iOn) + ")";
+  return "the object \"" + std::string(iOn) + "\" was used after its scene was destroyed (at " + iOp + ")";
+}
 }  // namespace
+
+#ifndef NDEBUG
+/// The thread that holds an Activation of the scene, and how many it holds.
+struct QOBMemScene::ThreadCheck {
+  std::atomic<std::thread::id> owner{};
+  int activations = 0;
+};
+#else
+struct QOBMemScene::ThreadCheck {};
+#endif
 
 std::string_view QOBMemInterfaceName(QOBMemInterface iInterface) noexcept {
   return kInterfaceNames[static_cast<std::size_t>(iInterface)];
@@ -104,20 +143,46 @@ struct QOBMemScene::FrameObjects {
   Layout layout;
 };
 
-QOBMemScene::QOBMemScene() : _frameObjects(std::make_unique<FrameObjects>(*this)) {
+QOBMemScene::QOBMemScene()
+    : _frameObjects(std::make_unique<FrameObjects>(*this)), _standIn(new QOBMemScene(StandInTag{})) {
+  if constexpr (kChecksThreads) _threadCheck = std::make_unique<ThreadCheck>();
+  _UpdateSlow();
   SetKnowledgeTypes({"ZALFLD_FolderRootReference", "ZALFLD_FolderReference", "ZALFLD_FolderInstance"});
 }
 
+QOBMemScene::QOBMemScene(StandInTag) : _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
+  _UpdateSlow();
+}
+
 QOBMemScene::~QOBMemScene() {
-  if (tCurrentScene == this) tCurrentScene = nullptr;
-  for (QOBMemObject*& object : _objects) {
-    // Detach first: an object freed here must not report back.
-    if (QOBMemObject* alive = std::exchange(object, nullptr)) {
-      alive->_scene = nullptr;
-      alive->Release();
-    }
-  }
+  if (_standIn) _HandOverSurvivors();
   for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
+}
+
+void QOBMemScene::_HandOverSurvivors() noexcept {
+  QOBMemScene& standIn = *_standIn;
+  for (Activation* activation = tInnermost; activation; activation = activation->_outer) {
+    if (activation->_scene != this) continue;
+    activation->_scene = &standIn;
+    activation->_owning = false;
+    ++standIn._holders;
+  }
+  tCurrentScene = tInnermost ? tInnermost->_scene : nullptr;
+  for (QOBMemObject*& object : _objects) {
+    QOBMemObject* alive = std::exchange(object, nullptr);
+    if (!alive) continue;
+    // An object freed here must not report back; one that lives on reports
+    // to the stand-in, which goes with the last of them.
+    const bool survives = alive->RefCount() > 1;
+    alive->_scene = survives ? &standIn : nullptr;
+    standIn._holders += survives;
+    alive->Release();
+  }
+  if (standIn._holders > 0) _standIn.release();
+}
+
+void QOBMemScene::_Unhold() noexcept {
+  if (--_holders == 0) delete this;
 }
 
 QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) {
@@ -150,11 +215,32 @@ void QOBMemScene::SetKnowledgeTypes(const std::vector<std::string>& iNames) {
   for (const std::string& name : iNames) _knowledgeTypes.push_back(new KnowledgeTypeObject(name));
 }
 
-QOBMemScene::Activation::Activation(QOBMemScene& iScene) noexcept : _previous(tCurrentScene) {
-  tCurrentScene = &iScene;
+QOBMemScene::Activation::Activation(QOBMemScene& iScene) noexcept : _scene(&iScene), _outer(tInnermost) {
+  tInnermost = this;
+  tCurrentScene = _scene;
+  if (_scene->_destroyed) ++_scene->_holders;
+#ifndef NDEBUG
+  if (ThreadCheck* check = _scene->_threadCheck.get()) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::thread::id owner{};
+    _owning = check->owner.compare_exchange_strong(owner, me) || owner == me;
+    if (_owning) ++check->activations;
+  }
+#endif
 }
 
-QOBMemScene::Activation::~Activation() { tCurrentScene = _previous; }
+QOBMemScene::Activation::~Activation() {
+  // Unlinked wherever it is, so that activations ended out of order leave
+  // the chain sound.
+  Activation** link = &tInnermost;
+  while (*link && *link != this) link = &(*link)->_outer;
+  if (*link) *link = _outer;
+  tCurrentScene = tInnermost ? tInnermost->_scene : nullptr;
+#ifndef NDEBUG
+  if (_owning && --_scene->_threadCheck->activations == 0) _scene->_threadCheck->owner.store(std::thread::id{});
+#endif
+  if (_scene->_destroyed) _scene->_Unhold();
+}
 
 QOBMemScene* QOBMemScene::Current() noexcept { return tCurrentScene; }
 
@@ -168,18 +254,56 @@ void QOBMemScene::CallBackAt(std::uint64_t iCall, std::function<void()> iCallbac
   _PlanNextEvent();
 }
 
+void QOBMemScene::EveryCalls(std::uint64_t iInterval, std::function<void()> iCallback) {
+  _everyCallback = std::move(iCallback);
+  _everyCalls = _everyCallback ? iInterval : 0;
+  _PlanNextEvent();
+}
+
+void QOBMemScene::LimitWork(std::uint64_t iMaxCalls, std::uint64_t iMaxElements) noexcept {
+  _maxCalls = iMaxCalls;
+  _maxElements = iMaxElements;
+  _elementBound = iMaxElements ? iMaxElements : UINT64_MAX;
+  _stoppedBy = Stop::None;
+  _UpdateSlow();
+  _PlanNextEvent();
+}
+
+void QOBMemScene::SetTracing(bool iOn) noexcept {
+  _tracing = iOn;
+  _UpdateSlow();
+}
+
+bool QOBMemScene::ChecksThreads() noexcept { return kChecksThreads; }
+
+void QOBMemScene::_UpdateSlow() noexcept {
+  _slow = _tracing || _destroyed || _stoppedBy != Stop::None || kChecksThreads;
+}
+
 void QOBMemScene::_PlanNextEvent() noexcept {
   const auto ahead = [this](std::uint64_t iCall) { return iCall > _callCount ? iCall : 0; };
-  const std::uint64_t fail = ahead(_failAt);
-  const std::uint64_t callback = ahead(_callbackAt);
-  _nextEvent = fail == 0 ? callback : callback == 0 ? fail : std::min(fail, callback);
+  const auto nearer = [](std::uint64_t iNext, std::uint64_t iCall) {
+    return iNext == 0 ? iCall : iCall == 0 ? iNext : std::min(iNext, iCall);
+  };
+  std::uint64_t next = nearer(ahead(_failAt), ahead(_callbackAt));
+  // The call after the last allowed one (none when that would wrap).
+  if (_maxCalls) next = nearer(next, ahead(_maxCalls + 1));
+  if (_everyCalls) next = nearer(next, ahead(_callCount - _callCount % _everyCalls + _everyCalls));
+  _nextEvent = next;
 }
 
 void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
+  if (_destroyed) throw QOBPlatformError(DestroyedMessage(iOp, iOn));
+  _CheckThread(iOp, iOn);
   // The calls a callback makes move the count on: this call keeps its own.
   const std::uint64_t call = _callCount;
-  const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
-  if (_tracing) _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
+  if (_tracing) {
+    const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
+    _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
+  }
+  if (_stoppedBy != Stop::None) _Stop(_stoppedBy, iOp, iOn);
+  if (_maxCalls && call > _maxCalls) _Stop(Stop::Calls, iOp, iOn);
+  if (_everyCalls && call % _everyCalls == 0) _RunEveryCalls();
   if (call == _callbackAt) {
     // Once only, and planned away first, so that the callback may choose
     // another one.
@@ -190,19 +314,61 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
   }
   if (call == _failAt) {
     _PlanNextEvent();
-    std::string message = "platform error raised at call " + std::to_string(call) + " (" + iOp;
-    if (!iOn.empty()) message.append(" on ").append(iOn);
-    throw QOBPlatformError(message + ")");
+    throw QOBPlatformError("platform error raised at call " + std::to_string(call) + " (" + Where(iOp, iOn) + ")");
   }
+}
+
+void QOBMemScene::_RunEveryCalls() {
+  _PlanNextEvent();
+  if (_inEveryCallback) return;
+  // Calls that the callback makes run it no further; a copy runs, so that
+  // it may replace itself.
+  struct Running {
+    bool& flag;
+    explicit Running(bool& iFlag) : flag(iFlag) { flag = true; }
+    ~Running() { flag = false; }
+  } running(_inEveryCallback);
+  const std::function<void()> callback = _everyCallback;
+  callback();
+  _PlanNextEvent();
+}
+
+void QOBMemScene::_ElementsOver(std::size_t iCount, const char* iOp, std::string_view iOn) {
+  // Nothing is handed out: nothing is counted.
+  _elementCount -= iCount;
+  _Stop(Stop::Elements, iOp, iOn);
+}
+
+void QOBMemScene::_Stop(Stop iBound, const char* iOp, std::string_view iOn) {
+  _stoppedBy = iBound;
+  _workLimitReached = true;
+  _UpdateSlow();
+  const std::string limit = iBound == Stop::Calls ? std::to_string(_maxCalls) + " calls"
+                                                  : std::to_string(_maxElements) + " listed elements";
+  throw QOBPlatformError("work limit of " + limit + " reached (at " + Where(iOp, iOn) + ")");
+}
+
+void QOBMemScene::_CheckThread([[maybe_unused]] const char* iOp, [[maybe_unused]] std::string_view iOn) const {
+#ifndef NDEBUG
+  const std::thread::id owner = _threadCheck->owner.load();
+  if (owner != std::thread::id{} && owner != std::this_thread::get_id())
+    throw QOBPlatformError("scene used from a second thread while another thread holds its activation (at " +
+                           Where(iOp, iOn) + ")");
+#endif
 }
 
 void QOBMemScene::ResetCalls() noexcept {
   _callCount = 0;
+  _elementCount = 0;
+  _stoppedBy = Stop::None;
+  _workLimitReached = false;
   _trace.clear();
+  _UpdateSlow();
   _PlanNextEvent();
 }
 
 void QOBMemScene::_Freed(std::size_t iIndex) noexcept {
+  if (_destroyed) return _Unhold();
   if (iIndex < _objects.size()) _objects[iIndex] = nullptr;
 }
 

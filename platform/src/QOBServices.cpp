@@ -1,5 +1,6 @@
 // The platform's static services, answering from the scene active on the
-// calling thread.
+// calling thread, or from the scene of the object they are given (for an
+// object that outlived its scene, the stand-in that raises at every call).
 #include "QOBFrmLayout.h"
 #include "QOBLomTypeServices.h"
 #include "QOBMemScene.h"
@@ -68,6 +69,9 @@ QOBPLMTypeH::~QOBPLMTypeH() = default;
 
 HRESULT QOBPLMTypeDescriptor::IsKindOf(const QOBPLMTypeH& iType, const QOBPLMTypeH& iKind) {
   QOBMemScene* scene = QOBMemScene::Current();
+  // The stand-in of a destroyed scene takes what a call is on for an
+  // object's name; this call is on types, so it raises about the scene.
+  if (scene && scene->Destroyed()) scene->RecordCall("IsKindOf");
   if (scene) scene->RecordCall("IsKindOf", iType.Name(), iKind.Name());
   if (!iType.HasType() || !iKind.HasType()) return E_FAIL;
   const bool kind = scene ? scene->IsKindOf(iType.Name(), iKind.Name()) : iType.Name() == iKind.Name();

@@ -6,17 +6,22 @@
 #include <string>
 
 void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUnknown_var& oRoots) {
-  _scene.RecordCall("RetrieveRoots", _scene.NameOf(iContent));
-  const auto where = _answers.roots.find(QOBMemObject::From(iContent));
+  const std::string on = _scene.NameOf(iContent);
+  _scene.RecordCall("RetrieveRoots", on);
+  QOBMemObject* content = QOBMemObject::From(iContent);
+  if (content) content->CheckScene("RetrieveRoots");
+  const auto where = _answers.roots.find(content);
   if (where == _answers.roots.end()) return;
+  _scene.CountElements(where->second.size(), "RetrieveRoots", on);
   for (QOBMemObject* root : where->second) oRoots.Append(QOBBaseUnknown_var(root ? root->Unknown() : nullptr));
 }
 
 unsigned char QOBSceneHelper::IsComponentOfType(QOBIPLMComponent* iComponent, const QOBString& iTypeName) {
   const std::string_view type = iTypeName.CastToCharPtr();
   _scene.RecordCall("IsComponentOfType", _scene.NameOf(iComponent), type);
+  const QOBMemObject* component = QOBMemObject::From(iComponent);
+  if (component) component->CheckScene("IsComponentOfType");
   const auto where = _answers.types.find(type);
   if (where == _answers.types.end()) return 0;
-  const QOBMemObject* component = QOBMemObject::From(iComponent);
   return component && std::ranges::find(where->second, component) != where->second.end() ? 1 : 0;
 }

@@ -38,6 +38,13 @@ class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
 ///
 /// Each object counts its references. The scene holds one; the object is
 /// deleted when the last one goes.
+///
+/// An object belongs to one thread at a time, with its scene (see
+/// QOBMemScene). An object that outlives its scene keeps answering
+/// QueryInterface, AddRef and Release, and its last Release deletes it;
+/// every other operation on it, and every platform service or scene helper
+/// given it, raises QOBPlatformError with a message that names it. Its
+/// relations may then point at objects freed with the scene: read none.
 class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
                                               public QOBIPLMComponent,
                                               public QOBIPLMNavReference,
@@ -70,8 +77,13 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
   /// The object's name in its scene.
   const std::string& Name() const noexcept { return _name; }
-  /// The scene the object belongs to.
+  /// The scene the object belongs to; once that scene is destroyed, the
+  /// stand-in that raises at every call (QOBMemScene::Destroyed).
   QOBMemScene& Scene() const noexcept { return *_scene; }
+  /// Raises QOBPlatformError, naming the object and `iOp`, when the object's
+  /// scene was destroyed: for services that take an object but count their
+  /// call on another scene.
+  void CheckScene(const char* iOp) const;
   /// The interfaces the object answers to.
   QOBMemInterfaces Interfaces() const noexcept { return _interfaces; }
   /// Whether the object answers to `iInterface`.

@@ -1,6 +1,7 @@
 // The state of the in-memory platform for one run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,17 +62,35 @@ struct QOBMemFrame {
 };
 
 /// The whole state of the in-memory platform for one run: objects, PLM type
-/// hierarchy, knowledge types and frame. It also counts, traces and can fail
-/// the platform calls made on it.
+/// hierarchy, knowledge types and frame. It also counts, traces, bounds and
+/// can fail the platform calls made on it.
 ///
 /// The static services of the platform (frame, typing) answer from the scene
 /// that is active on the calling thread (see Activation); without one they
 /// answer as an empty platform. Operations on objects use the objects' own
-/// scene. A scene is used by one thread at a time.
+/// scene.
+///
+/// A scene and its objects belong to one thread at a time: nothing in them
+/// is guarded against calls from two threads at once. Handing a scene to
+/// another thread is fine once the first is done with it (after its
+/// Activation ends, with the usual synchronisation between the threads). In
+/// a debug build of the platform (see ChecksThreads), a counted call on a
+/// scene or its objects from a thread other than the one holding an
+/// Activation of the scene raises QOBPlatformError.
+///
+/// Destroying a scene releases its own reference on every object. An object
+/// that is still referenced elsewhere lives on, orphaned: it still answers
+/// QueryInterface, AddRef and Release (the last Release deletes it), and
+/// every other call on it, and every service call given it, raises
+/// QOBPlatformError naming it. So does every call of a static service while
+/// an Activation of the destroyed scene is still open on the thread that
+/// destroyed it. The frame objects that the scene lent are gone with it.
 class QOBPLATFORM_EXPORT QOBMemScene {
  public:
   QOBMemScene();
-  /// Releases the scene's own reference on every object.
+  /// Releases the scene's own reference on every object, and hands the
+  /// objects that outlive it, and this thread's open activations of it, to a
+  /// stand-in that raises at every call (see Destroyed).
   ~QOBMemScene();
   QOBMemScene(const QOBMemScene&) = delete;
   QOBMemScene& operator=(const QOBMemScene&) = delete;
@@ -101,7 +120,13 @@ class QOBPLATFORM_EXPORT QOBMemScene {
     Activation& operator=(const Activation&) = delete;
 
    private:
-    QOBMemScene* _previous;
+    friend class QOBMemScene;
+    /// The scene it activates (the stand-in once that scene is destroyed).
+    QOBMemScene* _scene;
+    /// The activation that was innermost on this thread before this one.
+    Activation* _outer;
+    /// Whether it made this thread the scene's owner (debug builds only).
+    bool _owning = false;
   };
   /// The scene active on this thread, or null.
   static QOBMemScene* Current() noexcept;
@@ -113,32 +138,68 @@ class QOBPLATFORM_EXPORT QOBMemScene {
 
   // Calls.
   /// Counts one platform call (or helper call) and records it when tracing.
-  /// Runs the callback chosen by CallBackAt when it is that call, then
-  /// raises QOBPlatformError instead of the call's work when it is the call
-  /// chosen by FailAt.
+  /// Raises QOBPlatformError instead of the call's work when the work limit
+  /// (LimitWork) is reached; otherwise runs the callbacks chosen by
+  /// EveryCalls and CallBackAt when it is their call, then raises when it is
+  /// the call chosen by FailAt. The common case is one increment and one
+  /// test; everything else is planned ahead into `_nextEvent` or flagged by
+  /// `_slow`.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
     ++_callCount;
-    if (_tracing || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
+    if (_slow || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
+  }
+  /// Counts the `iCount` elements that a listing (`iOp` on `iOn`, already
+  /// recorded) is about to hand out; raises QOBPlatformError, counting
+  /// nothing, when they would take the count past the element bound of
+  /// LimitWork. A listing calls it before it hands anything out.
+  void CountElements(std::size_t iCount, const char* iOp, std::string_view iOn) {
+    _elementCount += iCount;
+    if (_elementCount > _elementBound) _ElementsOver(iCount, iOp, iOn);
   }
   /// The number of calls counted so far.
   std::uint64_t CallCount() const noexcept { return _callCount; }
+  /// The number of elements that listings handed out so far.
+  std::uint64_t ElementCount() const noexcept { return _elementCount; }
   /// Makes the `iCall`-th call (counted from the start of the scene, or from
   /// the last ResetCalls) raise; 0 for none.
   void FailAt(std::uint64_t iCall) noexcept {
     _failAt = iCall;
     _PlanNextEvent();
   }
+  /// Bounds the work: the call after the `iMaxCalls`-th counted call raises
+  /// QOBPlatformError instead of doing its work, and so does a listing that
+  /// would take the elements handed out by listings past `iMaxElements`,
+  /// before it hands anything out. Once a bound is reached, every later
+  /// counted call raises too, until the next LimitWork or ResetCalls. 0: no
+  /// bound. Counts run from the start of the scene or the last ResetCalls.
+  void LimitWork(std::uint64_t iMaxCalls, std::uint64_t iMaxElements) noexcept;
+  /// Whether a call or listing was stopped by the work limit since the start
+  /// of the scene or the last ResetCalls (LimitWork leaves it as it is).
+  bool WorkLimitReached() const noexcept { return _workLimitReached; }
   /// Runs `iCallback` once, from inside the `iCall`-th call (counted as for
   /// FailAt), before that call does its work: a platform that calls back
   /// into its caller. The callback may make calls of its own on the scene;
   /// they are counted and traced after the call that runs it. 0 for none.
   void CallBackAt(std::uint64_t iCall, std::function<void()> iCallback);
+  /// Runs `iCallback` from inside every counted call whose number is a
+  /// multiple of `iInterval`, on the calling thread, before that call does
+  /// its work: to show progress during a long run. Calls it makes on the
+  /// scene are counted but run it no further. 0 or an empty callback: none.
+  void EveryCalls(std::uint64_t iInterval, std::function<void()> iCallback);
   /// Turns recording of the trace on or off.
-  void SetTracing(bool iOn) noexcept { _tracing = iOn; }
+  void SetTracing(bool iOn) noexcept;
   /// The calls recorded so far.
   const std::vector<QOBMemCall>& Trace() const noexcept { return _trace; }
-  /// Forgets the calls counted and recorded so far.
+  /// Forgets the calls and elements counted and recorded so far, and whether
+  /// the work limit was reached; the limits and callbacks stay.
   void ResetCalls() noexcept;
+  /// Whether this build of the platform checks that one thread at a time
+  /// uses a scene (a debug build: NDEBUG not defined).
+  static bool ChecksThreads() noexcept;
+  /// Whether this is the stand-in of destroyed scenes, which the objects and
+  /// activations that outlived their scene see: it holds nothing, and every
+  /// counted call on it raises QOBPlatformError.
+  bool Destroyed() const noexcept { return _destroyed; }
 
   // Balance.
   /// The reference counts and live lists now.
@@ -164,23 +225,58 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   friend class QOBMemObject;
   class KnowledgeTypeObject;
   struct FrameObjects;
+  struct ThreadCheck;
+  struct StandInTag {};
+  /// Which bound stopped the work, if any.
+  enum class Stop : unsigned char { None, Calls, Elements };
 
+  explicit QOBMemScene(StandInTag);
   void _RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg);
+  [[noreturn]] void _ElementsOver(std::size_t iCount, const char* iOp, std::string_view iOn);
+  [[noreturn]] void _Stop(Stop iBound, const char* iOp, std::string_view iOn);
+  void _CheckThread(const char* iOp, std::string_view iOn) const;
+  void _RunEveryCalls();
   /// The nearest call at which RecordCall has more to do than counting.
   void _PlanNextEvent() noexcept;
+  /// Whether every call has to take the slow path.
+  void _UpdateSlow() noexcept;
+  void _HandOverSurvivors() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
+  /// The stand-in: one object or activation fewer points at it.
+  void _Unhold() noexcept;
+
+  // What RecordCall and CountElements read, together.
+  std::uint64_t _callCount = 0;
+  std::uint64_t _nextEvent = 0;
+  bool _slow = false;
+  std::uint64_t _elementCount = 0;
+  /// The element bound, or the largest count for none.
+  std::uint64_t _elementBound = UINT64_MAX;
 
   std::vector<QOBMemObject*> _objects;
   std::map<std::string, std::size_t, std::less<>> _byName;
   std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
-  std::uint64_t _callCount = 0;
   std::uint64_t _failAt = 0;
   std::uint64_t _callbackAt = 0;
   std::function<void()> _callback;
-  std::uint64_t _nextEvent = 0;
+  std::uint64_t _everyCalls = 0;
+  std::function<void()> _everyCallback;
+  bool _inEveryCallback = false;
+  std::uint64_t _maxCalls = 0;
+  std::uint64_t _maxElements = 0;
+  Stop _stoppedBy = Stop::None;
+  bool _workLimitReached = false;
   bool _tracing = false;
   std::vector<QOBMemCall> _trace;
   long _liveLists = 0;
   std::unique_ptr<FrameObjects> _frameObjects;
+  /// Made with the scene, so that its destructor cannot fail to hand the
+  /// survivors over; null in the stand-in itself.
+  std::unique_ptr<QOBMemScene> _standIn;
+  /// In the stand-in: the objects and activations that point at it.
+  std::size_t _holders = 0;
+  bool _destroyed = false;
+  /// Which thread holds an Activation (debug builds only; null otherwise).
+  std::unique_ptr<ThreadCheck> _threadCheck;
 };

@@ -1,0 +1,48 @@
+// Every counted operation that takes an in-memory object, as a table for
+// the tests that run each of them: navigation, listings, services and the
+// scene helper.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "QOBMemScene.h"
+#include "QOBSceneHelper.h"
+
+/// One counted operation on an object.
+struct QOBMemOperation {
+  /// The operation's name, as the trace records it.
+  const char* name;
+  /// The elements it lists on QOBMemEverything's object; 0 for an operation
+  /// that lists nothing.
+  std::size_t listed;
+  /// Makes the call on `iObject` (with `iHelper` for the helper's calls) and
+  /// releases whatever it handed out.
+  void (*call)(QOBMemObject& iObject, QOBPLMRootBrowserHelper& iHelper);
+
+  friend std::ostream& operator<<(std::ostream& oOut, const QOBMemOperation& iOperation) {
+    return oOut << iOperation.name;
+  }
+};
+
+/// Every operation of the table.
+const std::vector<QOBMemOperation>& QOBMemOperations();
+/// The operation of the table named `iName` (which must be there).
+const QOBMemOperation& QOBMemOperationNamed(std::string_view iName);
+
+/// Objects on which every operation of the table has something to yield:
+/// "O" answers to every interface and each of its relations leads to "T"
+/// (each list three times); the helper lists "T" three times as the roots
+/// of "O".
+struct QOBMemEverything {
+  explicit QOBMemEverything(QOBMemScene& ioScene);
+
+  QOBMemObject& object;
+  QOBMemObject& target;
+  QOBSceneHelperAnswers answers;
+  /// A helper answering from `answers` on the scene given.
+  std::unique_ptr<QOBSceneHelper> HelperOn(QOBMemScene& iScene) const;
+};
