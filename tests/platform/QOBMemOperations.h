@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct QOBMemOperation {
 
 /// Every operation of the table.
 const std::vector<QOBMemOperation>& QOBMemOperations();
+/// Names the cases of a table of operations after them.
+struct QOBMemOperationName {
+  template <class Info>
+  std::string operator()(const Info& iInfo) const {
+    return iInfo.param.name;
+  }
+};
 /// The operation of the table named `iName` (which must be there).
 const QOBMemOperation& QOBMemOperationNamed(std::string_view iName);
 

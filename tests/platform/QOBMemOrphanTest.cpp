@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,7 @@ TEST_P(OrphanTest, EveryOperationOnAnObjectThatOutlivedItsSceneRaisesNamingIt) {
   EXPECT_TRUE(balance.balanced) << Describe(balance);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, OrphanTest, ::testing::ValuesIn(QOBMemOperations()));
+INSTANTIATE_TEST_SUITE_P(EveryOperation, OrphanTest, ::testing::ValuesIn(QOBMemOperations()), QOBMemOperationName());
 
 TEST(OrphanObjectTest, KeepsAnsweringQueriesAndCountsUntilItsLastRelease) {
   auto scene = std::make_unique<QOBMemScene>();
@@ -124,7 +125,12 @@ TEST_P(DestroyedActiveSceneTest, StaticServicesRaiseUntilItsActivationEnds) {
   EXPECT_EQ(QOBMemScene::Current(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStaticService, DestroyedActiveSceneTest, ::testing::ValuesIn(kStaticServices));
+INSTANTIATE_TEST_SUITE_P(EveryStaticService, DestroyedActiveSceneTest, ::testing::ValuesIn(kStaticServices),
+                         [](const auto& iInfo) {
+                           std::string name = iInfo.param.name;
+                           std::ranges::replace(name, ':', '_');
+                           return name;
+                         });
 
 TEST(ActivationTest, ActivationsEndedOutOfOrderLeaveTheInnermostActive) {
   QOBMemScene first, second;

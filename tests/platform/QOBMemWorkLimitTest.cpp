@@ -48,7 +48,7 @@ TEST_P(WorkLimitOperationTest, TheCallAfterTheLastAllowedOneRaisesInsteadOfItsWo
   EXPECT_EQ(scene.LiveLists(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, WorkLimitOperationTest, ::testing::ValuesIn(QOBMemOperations()));
+INSTANTIATE_TEST_SUITE_P(EveryOperation, WorkLimitOperationTest, ::testing::ValuesIn(QOBMemOperations()), QOBMemOperationName());
 
 class ElementLimitTest : public WorkLimitOperationTest {};
 
@@ -66,6 +66,14 @@ TEST_P(ElementLimitTest, AListingPastTheBoundRaisesBeforeHandingOutAnything) {
   EXPECT_EQ(scene.LiveLists(), 0);
 }
 
+TEST_P(ElementLimitTest, AListingLargerThanTheWholeBoundRaisesAtOnce) {
+  scene.LimitWork(0, GetParam().listed - 1);
+  EXPECT_THROW(Call(GetParam()), QOBPlatformError);
+  EXPECT_EQ(scene.ElementCount(), 0u);
+  EXPECT_EQ(scene.CallCount(), 1u);
+  EXPECT_EQ(scene.LiveLists(), 0);
+}
+
 std::vector<QOBMemOperation> Listings() {
   std::vector<QOBMemOperation> listings;
   for (const QOBMemOperation& operation : QOBMemOperations())
@@ -73,7 +81,7 @@ std::vector<QOBMemOperation> Listings() {
   return listings;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryListing, ElementLimitTest, ::testing::ValuesIn(Listings()));
+INSTANTIATE_TEST_SUITE_P(EveryListing, ElementLimitTest, ::testing::ValuesIn(Listings()), QOBMemOperationName());
 
 /// A bound that stops the third GetChildrenList (of 3 elements each).
 struct StopCase {

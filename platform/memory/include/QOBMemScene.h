@@ -112,6 +112,10 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   // Activation.
   /// Makes a scene the one the static services answer from on this thread,
   /// for the object's lifetime; the previous one comes back afterwards.
+  /// While a thread holds activations of a scene, the scene is that
+  /// thread's (checked in debug builds). An activation belongs to the
+  /// thread that made it. Should its scene be destroyed while it is open,
+  /// the static services raise until it ends.
   class QOBPLATFORM_EXPORT Activation {
    public:
     explicit Activation(QOBMemScene& iScene) noexcept;
@@ -128,10 +132,12 @@ class QOBPLATFORM_EXPORT QOBMemScene {
     /// Whether it made this thread the scene's owner (debug builds only).
     bool _owning = false;
   };
-  /// The scene active on this thread, or null.
+  /// The scene active on this thread (the stand-in of destroyed scenes if
+  /// that scene is gone), or null.
   static QOBMemScene* Current() noexcept;
   /// The navigator window, layout and frame window objects that the frame
-  /// services hand out for this scene (lent, never null).
+  /// services hand out for this scene (lent, never null; gone with the
+  /// scene).
   QOBVyoFrmWindow& NavigatorWindowObject() noexcept;
   QOBFrmLayout& LayoutObject() noexcept;
   QOBFrmWindow& WindowObject() noexcept;
@@ -141,9 +147,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// Raises QOBPlatformError instead of the call's work when the work limit
   /// (LimitWork) is reached; otherwise runs the callbacks chosen by
   /// EveryCalls and CallBackAt when it is their call, then raises when it is
-  /// the call chosen by FailAt. The common case is one increment and one
-  /// test; everything else is planned ahead into `_nextEvent` or flagged by
-  /// `_slow`.
+  /// the call chosen by FailAt. The common case costs one increment and one
+  /// comparison: the calls with more to do are planned ahead.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
     ++_callCount;
     if (_slow || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
@@ -184,7 +189,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// Runs `iCallback` from inside every counted call whose number is a
   /// multiple of `iInterval`, on the calling thread, before that call does
   /// its work: to show progress during a long run. Calls it makes on the
-  /// scene are counted but run it no further. 0 or an empty callback: none.
+  /// scene are counted but run it no further; what it raises comes out of
+  /// the call. 0 or an empty callback: none.
   void EveryCalls(std::uint64_t iInterval, std::function<void()> iCallback);
   /// Turns recording of the trace on or off.
   void SetTracing(bool iOn) noexcept;
