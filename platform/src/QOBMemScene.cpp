@@ -57,8 +57,9 @@ std::string Where(const char* iOp, std::string_view iOn) {
 /// What a call on the stand-in of destroyed scenes raises: about the object
 /// it is on, or about the scene when it is a static service's.
 std::string DestroyedMessage(const char* iOp, std::string_view iOn) {
-  if (iOn.empty()) return "the scene active on this thread was used after it was destroyed (at " + Where(iOp, iOn) + ")";
-  return "the object \"" + std::string(iOn) + "\" was used after its scene was destroyed (at " + iOp + ")";
+  const std::string at = std::string(" (at ") + iOp + ")";
+  if (iOn.empty()) return "the scene active on this thread was used after it was destroyed" + at;
+  return "the object \"" + std::string(iOn) + "\" was used after its scene was destroyed" + at;
 }
 }  // namespace
 

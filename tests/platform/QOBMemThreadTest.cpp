@@ -51,7 +51,8 @@ TEST_P(SecondThreadTest, ACallFromAnotherThreadRaisesAndHandsOutNothing) {
   GetParam().call(everything.object, *helper);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, SecondThreadTest, ::testing::ValuesIn(QOBMemOperations()), QOBMemOperationName());
+INSTANTIATE_TEST_SUITE_P(EveryOperation, SecondThreadTest, ::testing::ValuesIn(QOBMemOperations()),
+                         QOBMemOperationName());
 
 class SceneOwnerTest : public ::testing::Test {
  protected:

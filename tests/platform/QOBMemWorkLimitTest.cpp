@@ -11,13 +11,13 @@
 #include "QOBSceneTest.h"
 
 namespace {
-using ::testing::HasSubstr;
+using ::testing::StrEq;
 using ::testing::Property;
 using ::testing::Throws;
 
-/// Raises QOBPlatformError whose message holds `iText`.
+/// Raises QOBPlatformError with exactly the message `iText`.
 auto RaisesWith(const std::string& iText) {
-  return Throws<QOBPlatformError>(Property(&QOBPlatformError::what, HasSubstr(iText)));
+  return Throws<QOBPlatformError>(Property(&QOBPlatformError::what, StrEq(iText)));
 }
 
 class WorkLimitTest : public QOBSceneTest {
@@ -48,7 +48,8 @@ TEST_P(WorkLimitOperationTest, TheCallAfterTheLastAllowedOneRaisesInsteadOfItsWo
   EXPECT_EQ(scene.LiveLists(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, WorkLimitOperationTest, ::testing::ValuesIn(QOBMemOperations()), QOBMemOperationName());
+INSTANTIATE_TEST_SUITE_P(EveryOperation, WorkLimitOperationTest, ::testing::ValuesIn(QOBMemOperations()),
+                         QOBMemOperationName());
 
 class ElementLimitTest : public WorkLimitOperationTest {};
 
@@ -81,7 +82,8 @@ std::vector<QOBMemOperation> Listings() {
   return listings;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryListing, ElementLimitTest, ::testing::ValuesIn(Listings()), QOBMemOperationName());
+INSTANTIATE_TEST_SUITE_P(EveryListing, ElementLimitTest, ::testing::ValuesIn(Listings()),
+                         QOBMemOperationName());
 
 /// A bound that stops the third GetChildrenList (of 3 elements each).
 struct StopCase {
@@ -94,7 +96,6 @@ struct StopCase {
 class WorkStopTest : public WorkLimitTest, public ::testing::WithParamInterface<StopCase> {
  protected:
   const QOBMemOperation& ChildrenList() const { return QOBMemOperationNamed("GetChildrenList"); }
-  const QOBMemOperation& Navigation() const { return QOBMemOperationNamed("GetReferenceOfInstance"); }
 };
 
 TEST_P(WorkStopTest, EveryLaterCallRaisesUntilTheLimitChangesOrTheCountsRestart) {
@@ -103,7 +104,7 @@ TEST_P(WorkStopTest, EveryLaterCallRaisesUntilTheLimitChangesOrTheCountsRestart)
   Call(ChildrenList());
   Call(ChildrenList());
   EXPECT_THAT([&] { Call(ChildrenList()); }, RaisesWith(GetParam().message + std::string("GetChildrenList on O)")));
-  EXPECT_THAT([&] { Call(Navigation()); }, RaisesWith(GetParam().message + std::string("GetReferenceOfInstance on O)")));
+  EXPECT_THAT([&] { Navigate(); }, RaisesWith(GetParam().message + std::string("GetReferenceOfInstance on O)")));
   EXPECT_EQ(scene.Trace().size(), scene.CallCount()) << "the stopped calls are traced";
 
   scene.LimitWork(0, 0);
