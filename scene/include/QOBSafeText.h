@@ -11,7 +11,8 @@ inline constexpr std::size_t QOBSafeTextMaxChars = 200;
 
 /// `iText` as it may be shown on a terminal, on one line: control
 /// characters (U+0000 to U+001F, U+007F) and the bidirectional controls
-/// (U+202A to U+202E, U+2066 to U+2069) as `\u001b`-style escapes, each byte
+/// (U+202A to U+202E, U+2066 to U+2069, and the marks U+200E, U+200F and
+/// U+061C) as `\u001b`-style escapes, each byte
 /// that is not part of valid UTF-8 as `\xff`. Text longer than `iMaxChars`
 /// characters (a byte that is not UTF-8 counts as one) is cut in the middle,
 /// where `...` stands for what was left out; 0 cuts nothing.

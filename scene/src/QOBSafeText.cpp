@@ -45,8 +45,11 @@ Character Decode(std::string_view iText, std::size_t iOffset) {
 
 bool IsControl(char32_t iCodePoint) { return iCodePoint < 0x20 || iCodePoint == 0x7f; }
 
+/// The embeddings, overrides and isolates, and the three marks (left-to-right,
+/// right-to-left, Arabic letter), which can reorder what a terminal shows.
 bool IsBidirectionalControl(char32_t iCodePoint) {
-  return (iCodePoint >= 0x202a && iCodePoint <= 0x202e) || (iCodePoint >= 0x2066 && iCodePoint <= 0x2069);
+  return (iCodePoint >= 0x202a && iCodePoint <= 0x202e) || (iCodePoint >= 0x2066 && iCodePoint <= 0x2069) ||
+         iCodePoint == 0x200e || iCodePoint == 0x200f || iCodePoint == 0x061c;
 }
 
 constexpr char kHex[] = "0123456789abcdef";

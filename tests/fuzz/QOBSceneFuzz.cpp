@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "QOBBrowseSession.h"
 #include "QOBReliability.h"
 
 namespace {
@@ -13,9 +14,9 @@ using namespace QOBReliability;
 constexpr std::size_t kMostNodes = 6;
 
 /// A walk visits an object once for every path that leads to it, so a small
-/// scene of shared children can take more calls than any test waits for; a
-/// run is stopped with the platform's error after this many. Reaching it is
-/// no finding.
+/// scene of shared children can take more calls than any test waits for;
+/// the command's work limit stops a run after this many. Reaching it is no
+/// finding.
 constexpr std::uint64_t kMostCalls = 200'000;
 
 constexpr const char* kSource = "fuzz";
@@ -74,15 +75,17 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
   std::uint64_t line = 0;
   for (const CommandLine& command : Commands(*file.scene)) {
     const std::string name = command.Describe();
-    const auto run = [&](std::uint64_t iFailAt) {
-      return Browse(command.Arguments(kSource, {"--json", "--fail-at", std::to_string(iFailAt)}), load);
+    const auto run = [&](std::vector<std::string> iOptions) {
+      iOptions.insert(iOptions.end(), {"--json", "--max-calls", std::to_string(kMostCalls)});
+      return Browse(command.Arguments(kSource, iOptions), load);
     };
-    const Outcome clean = run(kMostCalls + 1);
+    const Outcome clean = run({});
     Json baseline = Json::parse(clean.out, nullptr, false);
-    if (!baseline.is_discarded() && baseline.contains("raised") && baseline["callCount"] == kMostCalls + 1) {
-      // Stopped at the bound: still it must have released everything.
-      if (baseline["references"] != Json{{"balanced", true}} || clean.unlockersOpen != 0)
-        problems.push_back(name + ": unbalanced when stopped after " + std::to_string(kMostCalls) + " calls");
+    if (clean.status == QOBBrowseStopped) {
+      // Stopped at the work limit: still it must have released everything.
+      if (baseline.is_discarded() || !baseline["stopped"].is_string() ||
+          baseline["references"] != Json{{"balanced", true}})
+        problems.push_back(name + ": not stopped cleanly after " + std::to_string(kMostCalls) + " calls: " + clean.err);
       continue;
     }
     for (const std::string& problem : CleanRunProblems(clean)) problems.push_back(name + ": " + problem);
@@ -90,7 +93,8 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
     const std::uint64_t calls = baseline["callCount"].get<std::uint64_t>();
     if (calls == 0) continue;
     const std::uint64_t failAt = 1 + (salt + ++line * 0x9e3779b97f4a7c15u) % calls;
-    for (const std::string& problem : FaultRunProblems(command.Command(), baseline, run(failAt), failAt))
+    for (const std::string& problem :
+         FaultRunProblems(command.Command(), baseline, run({"--fail-at", std::to_string(failAt)}), failAt))
       problems.push_back(name + " --fail-at " + std::to_string(failAt) + ": " + problem);
   }
   return problems;

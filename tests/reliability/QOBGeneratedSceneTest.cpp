@@ -61,10 +61,11 @@ TEST_P(GeneratedSceneTest, EveryCommandEndsBalancedWithAndWithoutAFault) {
     ++gTotals.scenes;
     for (const CommandLine& command : CommandsFor(*file.scene)) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ": " + command.Describe());
-      const auto run = [&](std::uint64_t iFailAt) {
-        return Browse(command.Arguments("generated", {"--json", "--fail-at", std::to_string(iFailAt)}), load);
+      const auto run = [&](std::vector<std::string> iOptions) {
+        iOptions.insert(iOptions.end(), {"--json", "--max-calls", std::to_string(kMostCalls)});
+        return Browse(command.Arguments("generated", iOptions), load);
       };
-      const Outcome clean = run(kMostCalls + 1);
+      const Outcome clean = run({});
       const std::vector<std::string> problems = CleanRunProblems(clean);
       for (const std::string& problem : problems) ADD_FAILURE() << problem << "\n" << text;
       if (!problems.empty()) continue;
@@ -76,7 +77,8 @@ TEST_P(GeneratedSceneTest, EveryCommandEndsBalancedWithAndWithoutAFault) {
       if (calls == 0) continue;
 
       const std::uint64_t failAt = 1 + (seed * 7919 + gTotals.runs) % calls;
-      for (const std::string& problem : FaultRunProblems(command.Command(), baseline, run(failAt), failAt))
+      for (const std::string& problem :
+           FaultRunProblems(command.Command(), baseline, run({"--fail-at", std::to_string(failAt)}), failAt))
         ADD_FAILURE() << "--fail-at " << failAt << ": " << problem << "\n" << text;
     }
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "QOBBrowseCommands.h"
 #include "QOBBrowseSession.h"
-#include "QOBPLMExtendedNavigationUnlocker.h"
 
 namespace QOBReliability {
 namespace {
@@ -20,12 +20,12 @@ bool Parsed(const Outcome& iRun, Json& oOutput, std::vector<std::string>& ioProb
   return true;
 }
 
+/// The command's own report covers references, lists and the unlocker
+/// scopes of the thread it ran on.
 void CheckBalanced(const Json& iOutput, const Outcome& iRun, std::vector<std::string>& ioProblems) {
   if (iRun.status != QOBBrowseDone) ioProblems.push_back("exit status " + std::to_string(iRun.status));
   if (iOutput["references"] != Json{{"balanced", true}})
-    ioProblems.push_back("references or lists unbalanced: " + iOutput["references"].dump());
-  if (iRun.unlockersOpen != 0)
-    ioProblems.push_back(std::to_string(iRun.unlockersOpen) + " unlocker scopes left open");
+    ioProblems.push_back("references, lists or unlocker scopes unbalanced: " + iOutput["references"].dump());
 }
 }  // namespace
 
@@ -37,7 +37,6 @@ Outcome Browse(const std::vector<std::string>& iArguments, const QOBBrowseSceneL
   outcome.status = QOBBrowseMain(static_cast<int>(argv.size()), argv.data(), out, err, iLoad);
   outcome.out = out.str();
   outcome.err = err.str();
-  outcome.unlockersOpen = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   return outcome;
 }
 
@@ -65,10 +64,11 @@ std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene) {
     if (object->AnswersTo(QOBMemInterface::Component)) components.push_back(object->Name());
   }
   // The root listings also after entries the list holds on entry, which must
-  // stay in front whatever happens. --preset parts its names at commas, so
-  // it can name only an object without one.
+  // stay in front whatever happens. --preset parts its names at commas, and
+  // refuses a value that reads as an option, so it can name only an object
+  // whose name is neither.
   for (const std::string& node : nodes)
-    if (node != ":null" && node.find(',') == std::string::npos) {
+    if (node != ":null" && node.find(',') == std::string::npos && !QOBBrowseLooksLikeAnOption(node)) {
       commands.push_back({{"roots", "--preset", node + ",:null"}, {}});
       commands.push_back({{"copy-roots", "--preset", ":null," + node}, {}});
       break;

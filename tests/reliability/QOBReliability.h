@@ -19,10 +19,6 @@ struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
-  /// The extended-navigation unlocker scopes open on the thread after the
-  /// run. (A scene of more than 1,000 objects runs on a thread of its own,
-  /// which this does not see; the reliability runs use smaller ones.)
-  int unlockersOpen = 0;
 
   /// The JSON document printed (for a run with --json).
   Json Output() const { return Json::parse(out); }

@@ -66,17 +66,26 @@ HANDLE InheritableFile(const std::string& iPath) {
   return file;
 }
 
-/// Runs `iProgram` with `iArguments`, its output into `iOut` and `iErr`;
-/// returns its exit code.
-int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iOut,
-        const std::string& iErr) {
+/// A file that a child process inherits as its standard input.
+HANDLE InheritableInput(const std::string& iPath) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE file =
+      CreateFileA(iPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + iPath);
+  return file;
+}
+
+/// Runs `iProgram` with `iArguments`, its input from `iIn` (if not empty)
+/// and its output into `iOut` and `iErr`; returns its exit code.
+int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iIn,
+        Output, const std::string& iOut, const std::string& iErr) {
   const std::string program = std::filesystem::path(iProgram).make_preferred().string();
   std::string line = QuoteArgument(program);
   for (const std::string& argument : iArguments) line += " " + QuoteArgument(argument);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = iIn.empty() ? GetStdHandle(STD_INPUT_HANDLE) : InheritableInput(iIn);
   startup.hStdOutput = InheritableFile(iOut);
   startup.hStdError = InheritableFile(iErr);
   PROCESS_INFORMATION process{};
@@ -95,6 +104,7 @@ int Run(const std::string& iProgram, const std::vector<std::string>& iArguments,
   }
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
+  if (!iIn.empty()) CloseHandle(startup.hStdInput);
   if (!started) throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
@@ -110,13 +120,21 @@ std::string ShellQuote(const std::string& iArgument) {
   return quoted + "'";
 }
 
-/// Runs `iProgram` with `iArguments`, its output into `iOut` and `iErr`;
-/// returns its exit status, or 128 plus the signal that ended it.
-int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iOut,
-        const std::string& iErr) {
+/// Runs `iProgram` with `iArguments`, its input from `iIn` (if not empty)
+/// and its output as `iOutput` says (into `iOut` when captured) and its
+/// errors into `iErr`; returns its exit status, or 128 plus the signal that
+/// ended it.
+int Run(const std::string& iProgram, const std::vector<std::string>& iArguments, const std::string& iIn,
+        Output iOutput, const std::string& iOut, const std::string& iErr) {
   std::string command = ShellQuote(iProgram);
   for (const std::string& argument : iArguments) command += " " + ShellQuote(argument);
-  command += " >" + ShellQuote(iOut) + " 2>" + ShellQuote(iErr);
+  if (!iIn.empty()) command += " <" + ShellQuote(iIn);
+  switch (iOutput) {
+    case Output::Captured: command += " >" + ShellQuote(iOut); break;
+    case Output::Full: command += " >/dev/full"; break;
+    case Output::Closed: command += " >&-"; break;
+  }
+  command += " 2>" + ShellQuote(iErr);
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
@@ -136,11 +154,27 @@ std::string TestDirectory() {
   return directory;
 }
 
+bool CanStartWith(const Streams& iStreams) {
+#if defined(_WIN32)
+  return iStreams.output == Output::Captured;
+#else
+  (void)iStreams;
+  return true;
+#endif
+}
+
 /// Runs qob-browse with `iArguments`.
-Outcome Browse(const std::vector<std::string>& iArguments) {
+Outcome Browse(const std::vector<std::string>& iArguments, const Streams& iStreams) {
+  if (!CanStartWith(iStreams)) throw std::invalid_argument("this system cannot start the command so");
   const std::string directory = TestDirectory();
+  std::string input;
+  if (iStreams.input) {
+    input = directory + "in";
+    std::ofstream(input, std::ios::binary) << *iStreams.input;
+  }
+  std::filesystem::remove(directory + "out");
   Outcome outcome;
-  outcome.status = Run(QOB_BROWSE, iArguments, directory + "out", directory + "err");
+  outcome.status = Run(QOB_BROWSE, iArguments, input, iStreams.output, directory + "out", directory + "err");
   outcome.out = Slurp(directory + "out");
   outcome.err = Slurp(directory + "err");
   return outcome;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,31 @@ struct Outcome {
   Json Output() const { return Json::parse(out); }
 };
 
+/// Where the command's standard output goes.
+enum class Output {
+  /// A file, read back into Outcome::out.
+  Captured,
+  /// A device that is always full (/dev/full).
+  Full,
+  /// Nowhere: the descriptor is closed.
+  Closed,
+};
+
+/// What the command is started with besides its arguments.
+struct Streams {
+  /// The text of its standard input, if any.
+  std::optional<std::string> input;
+  Output output = Output::Captured;
+};
+
+/// Whether this system can start the command with `iStreams` (a full
+/// device and a closed output exist only on POSIX systems here).
+bool CanStartWith(const Streams& iStreams);
+
 /// A directory of its own for each test, for scenes and captured output.
 std::string TestDirectory();
 /// Runs qob-browse with `iArguments`.
-Outcome Browse(const std::vector<std::string>& iArguments);
+Outcome Browse(const std::vector<std::string>& iArguments, const Streams& iStreams = {});
 /// Writes a scene into the test's directory; returns its path.
 std::string WriteScene(const std::string& iText, const std::string& iName = "scene.json");
 /// The `{code, name}` form of a named result; null for "null".

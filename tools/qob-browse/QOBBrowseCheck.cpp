@@ -92,7 +92,7 @@ QOBBrowseJson Helper(const QOBMemScene& iScene, const QOBSceneHelperAnswers& iAn
     if (auto where = iAnswers.roots.find(object); where != iAnswers.roots.end())
       AppendMember(roots, object->Name(), Names(where->second));
   QOBBrowseJson types = QOBBrowseJson::object();
-  for (const auto& [type, components] : iAnswers.types) types[type] = Names(components);
+  for (const auto& [type, components] : iAnswers.types) AppendMember(types, type, Names(components));
   return {{"roots", roots}, {"types", types}};
 }
 

@@ -1,26 +1,63 @@
-// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N]
+// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N]
 //
 // Loads a scene into the in-memory platform, runs one operation of the
 // library on it and prints what the operation returned.
 #include "QOBBrowseCommandLine.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <map>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "QOBBrowseCommands.h"
+#include "QOBSafeText.h"
 
 namespace {
-/// Accepts a positive decimal integer that the call counter can reach.
+bool IsTerminal(std::FILE* iStream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(iStream)) != 0;
+#else
+  return isatty(fileno(iStream)) != 0;
+#endif
+}
+
+/// Accepts a positive decimal integer that the call counter can reach, and
+/// hands it on without leading zeros: the parser behind the option would
+/// read "010" as octal.
 const CLI::Validator kPositiveInteger(
     [](std::string& ioText) -> std::string {
+      if (QOBBrowseLooksLikeAnOption(ioText)) return QOBBrowseOptionAsValue(ioText);
       std::uint64_t value = 0;
       const char* const end = ioText.data() + ioText.size();
       const auto [stop, error] = std::from_chars(ioText.data(), end, value);
       if (error != std::errc() || stop != end || value == 0)
-        return "must be a positive integer, not \"" + ioText + "\"";
+        return "must be a positive integer, not " + QOBSafeQuote(ioText);
+      ioText = std::to_string(value);
       return {};
     },
     "N>0");
+
+/// Refuses, for every option of `ioApp` and its commands that takes a
+/// value, a value that looks like an option: `--preset --json` would
+/// otherwise take "--json" for a name.
+void RefuseOptionsAsValues(CLI::App& ioApp) {
+  static const CLI::Validator notAnOption(
+      [](std::string& ioText) -> std::string {
+        return QOBBrowseLooksLikeAnOption(ioText) ? QOBBrowseOptionAsValue(ioText) : std::string();
+      },
+      "");
+  for (CLI::Option* option : ioApp.get_options())
+    if (option->nonpositional() && option->get_type_size_max() > 0) option->check(notAnOption);
+  for (CLI::App* command : ioApp.get_subcommands({})) RefuseOptionsAsValues(*command);
+}
 
 void Refuse(std::ostream& oErr, const std::string& iWhat) { oErr << "qob-browse: " << iWhat << '\n'; }
 
@@ -54,7 +91,11 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   app.add_flag("--json", options.json, "print one JSON object");
   app.add_flag("--trace", options.trace, "list every platform call the command made");
   app.add_option("--fail-at", options.failAt, "make the N-th platform call raise the platform's error")
-      ->check(kPositiveInteger);
+      ->transform(kPositiveInteger);
+  app.add_option("--max-calls", options.maxCalls,
+                 "stop the command with the platform's error at the call after the N-th (default 100000000, "
+                 "1000000 with --trace)")
+      ->transform(kPositiveInteger);
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
@@ -66,6 +107,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     subcommand->fallthrough();
     runners[subcommand] = command.declare(*subcommand);
   }
+  RefuseOptionsAsValues(app);
 
   try {
     app.parse(argc, argv);
@@ -83,23 +125,40 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     return QOBBrowseRefused;
   }
 
+  // Progress shows on a terminal only, where it can be erased again.
+  if (&oErr == &std::cerr && IsTerminal(stderr)) options.progress = &oErr;
   const CLI::App* chosen = app.get_subcommands().front();
   QOBBrowseSession session(scene, options, chosen->get_name());
+  int status = QOBBrowseDone;
   try {
-    const int status = session.Run(runners.at(chosen));
-    session.Print(oOut);
-    return status;
+    status = session.Run(runners.at(chosen));
   } catch (const QOBBrowseArgumentError& e) {
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
   }
+  session.Print(oOut);
+  if (session.Stopped())
+    Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
+                     " calls was reached; give a higher one with --max-calls N");
+  return status;
+}
+
+/// Flushes what the command printed; a failure to write it is the run's
+/// outcome, said in one line.
+int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
+  errno = 0;
+  oOut.flush();
+  if (oOut) return iStatus;
+  const int error = errno;
+  Refuse(oErr, std::string("cannot write the output") + (error ? std::string(": ") + std::strerror(error) : ""));
+  return QOBBrowseOutputFailed;
 }
 }  // namespace
 
 int QOBBrowseMain(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
                   const QOBBrowseSceneLoader& iLoad) {
   try {
-    return Main(argc, argv, oOut, oErr, iLoad);
+    return Written(Main(argc, argv, oOut, oErr, iLoad), oOut, oErr);
   } catch (const std::exception& e) {
     // Nothing should get here; if something does, say what rather than abort.
     Refuse(oErr, std::string("internal error: ") + e.what());

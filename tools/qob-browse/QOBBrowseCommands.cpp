@@ -1,6 +1,8 @@
 // The table of qob-browse's commands.
 #include "QOBBrowseCommands.h"
 
+#include "QOBSafeText.h"
+
 namespace {
 constexpr QOBBrowseCommand kCommands[] = {
     {"check", "print a summary of the scene: objects, interfaces, relations", QOBBrowseDeclareCheck},
@@ -13,6 +15,16 @@ constexpr QOBBrowseCommand kCommands[] = {
 }  // namespace
 
 std::span<const QOBBrowseCommand> QOBBrowseCommands() { return kCommands; }
+
+bool QOBBrowseLooksLikeAnOption(std::string_view iText) {
+  if (iText.size() < 2 || iText[0] != '-') return false;
+  const char next = iText[1];
+  return next == '-' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+}
+
+std::string QOBBrowseOptionAsValue(std::string_view iText) {
+  return "needs a value, and " + QOBSafeQuote(iText) + " is an option";
+}
 
 CLI::Option* QOBBrowseAddObjectArgument(CLI::App& ioSubcommand, const std::string& iName, std::string& oValue,
                                         const std::string& iHelp) {

@@ -38,6 +38,12 @@ QOBBrowseRunner QOBBrowseDeclareCopyRoots(CLI::App& ioSubcommand);
 /// are printed and then released.
 QOBBrowseRunner QOBBrowseDeclareShade(CLI::App& ioSubcommand);
 
+/// Whether a command-line word reads as an option ("--json", "-x") rather
+/// than as a value.
+bool QOBBrowseLooksLikeAnOption(std::string_view iText);
+/// What the message for an option's value that is an option says.
+std::string QOBBrowseOptionAsValue(std::string_view iText);
+
 /// Declares a positional argument naming a scene object (or ":null").
 CLI::Option* QOBBrowseAddObjectArgument(CLI::App& ioSubcommand, const std::string& iName, std::string& oValue,
                                         const std::string& iHelp);

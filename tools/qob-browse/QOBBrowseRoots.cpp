@@ -1,25 +1,55 @@
 // `is-folder COMPONENT`, `roots` and `copy-roots`: folder classification and
 // the two root listings, with a helper that answers from the scene.
 #include <array>
+#include <charconv>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "QOBBrowseCommands.h"
 #include "QOBPLMRootBrowser.h"
+#include "QOBSafeText.h"
 #include "QOBSceneHelper.h"
 
 namespace {
 
+/// The two flags of `--flags-in F,R`: decimal numbers from 0 to 255.
+std::optional<std::array<unsigned char, 2>> ParseFlags(std::string_view iText) {
+  std::array<unsigned char, 2> flags{};
+  const char* next = iText.data();
+  const char* const end = iText.data() + iText.size();
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (i > 0 && (next == end || *next++ != ',')) return std::nullopt;
+    unsigned value = 256;
+    const auto [stop, error] = std::from_chars(next, end, value);
+    if (error != std::errc() || value > 255) return std::nullopt;
+    flags[i] = static_cast<unsigned char>(value);
+    next = stop;
+  }
+  if (next != end) return std::nullopt;
+  return flags;
+}
+
+const CLI::Validator kFlags(
+    [](std::string& ioText) -> std::string {
+      if (QOBBrowseLooksLikeAnOption(ioText)) return QOBBrowseOptionAsValue(ioText);
+      if (ParseFlags(ioText)) return {};
+      return "must be two decimal numbers from 0 to 255, F,R, not " + QOBSafeQuote(ioText);
+    },
+    "F,R");
+
 struct IsFolderArguments {
   std::string component;
   /// What the folder and root-folder flags hold on entry; 2 reads "not written".
-  std::array<int, 2> flagsIn{2, 2};
+  std::string flagsIn = "2,2";
 };
 
 void RunIsFolder(QOBBrowseSession& ioSession, const IsFolderArguments& iArguments) {
   QOBIPLMComponent_var component =
       QOBBrowseSession::ComponentHandle(ioSession.Component("COMPONENT", iArguments.component));
-  unsigned char folder = static_cast<unsigned char>(iArguments.flagsIn[0]);
-  unsigned char rootFolder = static_cast<unsigned char>(iArguments.flagsIn[1]);
+  const std::array<unsigned char, 2> flags = ParseFlags(iArguments.flagsIn).value();
+  unsigned char folder = flags[0];
+  unsigned char rootFolder = flags[1];
   QOBBrowseJson& output = ioSession.Output();
   ioSession.Call(output, [&] { return QOBPLMRootBrowser::IsFolder(component.Get(), folder, rootFolder); });
   output["folder"] = folder;
@@ -36,6 +66,7 @@ void RunRoots(QOBBrowseSession& ioSession, const RootsArguments& iArguments, Roo
               const char* iOutputKey) {
   QOBListValQOBBaseUnknown_var roots = ioSession.List("--preset", iArguments.preset);
   QOBSceneHelper helper(ioSession.Scene(), ioSession.HelperAnswers());
+  ioSession.Watch([&] { return static_cast<std::size_t>(roots.Size()); });
   QOBBrowseJson& output = ioSession.Output();
   ioSession.Call(output, [&] { return iOperation(roots, helper); });
   output[iOutputKey] = ioSession.Names(roots);
@@ -56,9 +87,9 @@ QOBBrowseRunner QOBBrowseDeclareIsFolder(CLI::App& ioSubcommand) {
   auto arguments = std::make_shared<IsFolderArguments>();
   QOBBrowseAddObjectArgument(ioSubcommand, "COMPONENT", arguments->component, "the PLM component to classify");
   ioSubcommand
-      .add_option("--flags-in", arguments->flagsIn, "what the folder and root-folder flags hold on entry (F,R)")
-      ->delimiter(',')
-      ->check(CLI::Range(0, 255));
+      .add_option("--flags-in", arguments->flagsIn,
+                  "what the folder and root-folder flags hold on entry, F,R (decimal, 0 to 255; default 2,2)")
+      ->check(kFlags);
   return [arguments](QOBBrowseSession& ioSession) { RunIsFolder(ioSession, *arguments); };
 }
 

@@ -6,18 +6,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
+#include <limits>
 
+#include "QOBBrowseDepth.h"
+#include "QOBPLMExtendedNavigationUnlocker.h"
 #include "QOBPlatformError.h"
+#include "QOBSafeText.h"
 
 namespace {
-/// Scenes of up to this many objects are walked on the calling thread: the
-/// walks go 1,000 levels deep on a stack of 1 MiB.
-constexpr std::size_t kObjectsWalkedOnTheCallersStack = 1000;
-/// What one level of a walk may take of the stack, with room to spare for
-/// unoptimised and instrumented builds (an optimised one takes about 300
-/// bytes), and what the rest of a command takes.
-constexpr std::size_t kStackPerLevel = 4096;
-constexpr std::size_t kStackBase = std::size_t{16} << 20;
+/// What one level of a walk may take of the stack, and what the rest of a
+/// command takes, from the most generous to the least: an optimised build
+/// takes about 400 bytes a level, unoptimised and instrumented ones several
+/// times that. The first that the system grants is taken.
+struct StackBudget {
+  std::size_t perLevel;
+  std::size_t base;
+};
+constexpr StackBudget kStackBudgets[] = {
+    {4096, std::size_t{16} << 20}, {1024, std::size_t{4} << 20}, {512, std::size_t{1} << 20}};
+
+/// How often a long run looks at the clock to show its progress.
+constexpr std::uint64_t kCallsBetweenProgress = std::uint64_t{1} << 16;
+
+/// Every element a listing hands out counts as work too, this many to a
+/// call, so that a long listing met along many paths ends as well.
+constexpr std::uint64_t kElementsPerCall = 4;
 
 /// The work handed to a thread of RunOnStackOf, and what it raised.
 struct ThreadWork {
@@ -55,16 +69,17 @@ bool RunOnStackOf(std::size_t iBytes, const std::function<void()>& iWork) {
 /// The argument that stands for a null handle or pointer.
 constexpr std::string_view kNullArgument = ":null";
 
-std::string Quote(std::string_view iText) {
-  return QOBBrowseJson(std::string(iText)).dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
-}
+std::string Quote(std::string_view iText) { return QOBSafeQuote(iText); }
 
-QOBBrowseJson Report(const QOBMemBalance& iBalance) {
-  QOBBrowseJson report = {{"balanced", iBalance.balanced}};
-  if (iBalance.balanced) return report;
+/// The references report; `iScopesOpen` are the unlocker scopes the command
+/// left open, which count as unbalanced too.
+QOBBrowseJson Report(const QOBMemBalance& iBalance, int iScopesOpen) {
+  QOBBrowseJson report = {{"balanced", iBalance.balanced && iScopesOpen == 0}};
+  if (report["balanced"]) return report;
   report["objects"] = QOBBrowseJson::object();
   for (const auto& [name, delta] : iBalance.objects) report["objects"][name] = delta;
   report["lists"] = iBalance.lists;
+  if (iScopesOpen != 0) report["unlockers"] = iScopesOpen;
   return report;
 }
 
@@ -90,8 +105,23 @@ QOBBrowseJson QOBBrowseResult(HRESULT iCode) {
   return {{"code", iCode}, {"name", name}};
 }
 
+namespace {
+/// The names of a scene's objects by number (n - 1 for number n).
+std::vector<const std::string*> ObjectNames(const QOBMemScene& iScene) {
+  std::vector<const std::string*> names;
+  names.reserve(iScene.Objects().size());
+  static const std::string freed = ":freed";
+  for (const QOBMemObject* object : iScene.Objects()) names.push_back(object ? &object->Name() : &freed);
+  return names;
+}
+}  // namespace
+
 QOBBrowseSession::QOBBrowseSession(QOBSceneFile& ioFile, const QOBBrowseOptions& iOptions, std::string_view iCommand)
-    : _file(ioFile), _options(iOptions), _output({{"command", std::string(iCommand)}}) {}
+    : _file(ioFile),
+      _options(iOptions),
+      _output({{"command", std::string(iCommand)}}),
+      _objectNames(ObjectNames(*ioFile.scene)),
+      _lists(_objectNames) {}
 
 QOBMemObject* QOBBrowseSession::Object(std::string_view iWhat, const std::string& iName) const {
   if (iName == kNullArgument) return nullptr;
@@ -141,27 +171,47 @@ QOBBrowseJson QOBBrowseSession::Name(QOBBaseUnknown* iPointer) const {
   return name.empty() ? std::string(":foreign") : name;
 }
 
-QOBBrowseJson QOBBrowseSession::Names(const QOBListValQOBBaseUnknown_var& iList) const {
-  QOBBrowseJson names = QOBBrowseJson::array();
-  for (int i = 1; i <= iList.Size(); ++i) names.push_back(Name(iList[i].Get()));
-  return names;
+std::uint32_t QOBBrowseSession::_Entry(QOBBaseUnknown* iPointer) const {
+  if (!iPointer) return QOBBrowseNameLists::kNull;
+  const QOBMemObject* object = QOBMemObject::From(iPointer);
+  if (!object) return QOBBrowseNameLists::kForeign;
+  if (_numbers.empty()) {
+    const std::vector<QOBMemObject*>& objects = Scene().Objects();
+    _numbers.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      if (objects[i]) _numbers.emplace(objects[i], static_cast<std::uint32_t>(i + 1));
+  }
+  const auto where = _numbers.find(object);
+  return where == _numbers.end() ? QOBBrowseNameLists::kForeign : where->second;
 }
 
-QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) const {
-  QOBBrowseJson names = QOBBrowseJson::array();
-  for (int i = 1; i <= iList.Size(); ++i) names.push_back(Name(iList[i]));
-  return names;
+QOBBrowseJson QOBBrowseSession::Names(const QOBListValQOBBaseUnknown_var& iList) {
+  std::vector<std::uint32_t> entries;
+  entries.reserve(static_cast<std::size_t>(iList.Size()));
+  for (int i = 1; i <= iList.Size(); ++i) entries.push_back(_Entry(iList[i].Get()));
+  return _lists.Keep(std::move(entries));
+}
+
+QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
+  std::vector<std::uint32_t> entries;
+  entries.reserve(static_cast<std::size_t>(iList.Size()));
+  for (int i = 1; i <= iList.Size(); ++i) entries.push_back(_Entry(iList[i]));
+  return _lists.Keep(std::move(entries));
 }
 
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand) {
-  const std::size_t objects = Scene().Objects().size();
-  if (objects <= kObjectsWalkedOnTheCallersStack) return _RunHere(iCommand);
+  // Every command runs on a thread of its own whose stack fits the deepest
+  // walk the scene allows, whatever the stack of the calling thread is.
+  const std::size_t levels = QOBBrowseDeepestWalk(Scene()) + 1;
   int status = QOBBrowseDone;
-  const std::size_t stack = kStackBase + 2 * objects * kStackPerLevel;
-  if (!RunOnStackOf(stack, [&] { status = _RunHere(iCommand); }))
-    throw QOBBrowseArgumentError("cannot reserve the " + std::to_string(stack >> 20) + " MiB of stack that walking " +
-                                 std::to_string(objects) + " objects may take");
-  return status;
+  for (const StackBudget& budget : kStackBudgets) {
+    if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
+    if (RunOnStackOf(budget.base + levels * budget.perLevel, [&] { status = _RunHere(iCommand); })) return status;
+  }
+  const std::size_t least = kStackBudgets[std::size(kStackBudgets) - 1].base +
+                            levels * kStackBudgets[std::size(kStackBudgets) - 1].perLevel;
+  throw QOBBrowseArgumentError("cannot reserve the " + std::to_string((least >> 20) + 1) +
+                               " MiB of stack that a walk " + std::to_string(levels) + " levels deep needs");
 }
 
 int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCommand) {
@@ -170,76 +220,58 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   scene.ResetCalls();
   scene.SetTracing(_options.trace);
   scene.FailAt(_options.failAt);
+  const std::uint64_t maxCalls = _options.MaxCalls();
+  // A bound past what the counters reach is no bound.
+  const std::uint64_t maxElements =
+      maxCalls > std::numeric_limits<std::uint64_t>::max() / kElementsPerCall ? 0 : maxCalls * kElementsPerCall;
+  scene.LimitWork(maxCalls, maxElements);
+  _started = std::chrono::steady_clock::now();
+  if (_options.progress) scene.EveryCalls(kCallsBetweenProgress, [this] { _ShowProgress(false); });
   const QOBMemSnapshot before = scene.Snapshot();
+  const int scopesBefore = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   iCommand(*this);
+  const int scopesOpen = QOBPLMExtendedNavigationUnlocker::OpenScopes() - scopesBefore;
+  // The lists the command watched are gone with it.
+  _watched.clear();
   scene.FailAt(0);
+  scene.LimitWork(0, 0);
+  scene.EveryCalls(0, nullptr);
+  _ShowProgress(true);
   const QOBMemBalance balance = scene.BalanceSince(before);
-  if (_raised) _output["raised"] = *_raised;
+  _stopped = _raised && scene.WorkLimitReached();
+  if (_stopped)
+    _output["stopped"] = "work limit of " + std::to_string(maxCalls) + " calls reached";
+  else if (_raised)
+    _output["raised"] = *_raised;
   _output["callCount"] = scene.CallCount();
-  _output["references"] = Report(balance);
+  _output["references"] = Report(balance, scopesOpen);
   if (_options.trace) _output["calls"] = Calls(scene.Trace());
-  return balance.balanced ? QOBBrowseDone : QOBBrowseUnbalanced;
+  if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
+  return _stopped ? QOBBrowseStopped : QOBBrowseDone;
+}
+
+void QOBBrowseSession::_ShowProgress(bool iDone) {
+  if (!_options.progress) return;
+  std::ostream& out = *_options.progress;
+  if (iDone) {
+    // Erases the line, so that what follows on the terminal starts clean.
+    if (_progressShown) out << "\r\033[K" << std::flush;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - _started < std::chrono::seconds(1) || (_progressShown && now - _shown < std::chrono::milliseconds(200)))
+    return;
+  std::size_t entries = 0;
+  for (const auto& watched : _watched) entries += watched();
+  out << "\rqob-browse: " << Scene().CallCount() << " calls made, " << entries << " entries appended" << std::flush;
+  _progressShown = true;
+  _shown = now;
 }
 
 void QOBBrowseSession::Print(std::ostream& oOut) const {
   if (_options.json) {
-    oOut << _output.dump(2, ' ', false, QOBBrowseJson::error_handler_t::replace) << '\n';
+    QOBBrowseWriteJson(_output, _lists, oOut);
   } else {
-    QOBBrowsePrintText(_output, oOut);
+    QOBBrowsePrintText(_output, _lists, oOut);
   }
 }
-
-// Text for people.
-
-namespace {
-bool IsResult(const QOBBrowseJson& iValue) {
-  return iValue.is_object() && iValue.size() == 2 && iValue.contains("code") && iValue.contains("name");
-}
-
-std::string Scalar(const QOBBrowseJson& iValue) {
-  if (iValue.is_string()) return iValue.get<std::string>();
-  if (IsResult(iValue)) {
-    if (iValue["name"].is_string()) return iValue["name"].get<std::string>();
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(iValue["code"].get<HRESULT>()));
-    return std::to_string(iValue["code"].get<HRESULT>()) + " (" + hex + ")";
-  }
-  return iValue.dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
-}
-
-bool IsFlat(const QOBBrowseJson& iValue) { return !iValue.is_structured() || IsResult(iValue); }
-
-/// One line for an array of scalars or an object of scalars.
-std::string Inline(const QOBBrowseJson& iValue) {
-  std::string line;
-  for (const auto& [key, value] : iValue.items()) {
-    if (!line.empty()) line += ", ";
-    if (iValue.is_object()) line += key + ": ";
-    line += Scalar(value);
-  }
-  return line.empty() ? (iValue.is_array() ? "(empty)" : "{}") : line;
-}
-
-void PrintMembers(const QOBBrowseJson& iObject, int iIndent, std::ostream& oOut) {
-  const std::string indent(static_cast<std::size_t>(iIndent), ' ');
-  for (const auto& [key, value] : iObject.items()) {
-    oOut << indent << key << ':';
-    if (IsFlat(value)) {
-      oOut << ' ' << Scalar(value) << '\n';
-    } else if (value.is_array() && std::all_of(value.begin(), value.end(), IsFlat)) {
-      oOut << ' ' << Inline(value) << '\n';
-    } else if (value.is_array()) {
-      oOut << '\n';
-      for (const QOBBrowseJson& entry : value)
-        oOut << indent << "  - " << (IsFlat(entry) ? Scalar(entry) : Inline(entry)) << '\n';
-    } else if (value.empty()) {
-      oOut << " {}\n";
-    } else {
-      oOut << '\n';
-      PrintMembers(value, iIndent + 2, oOut);
-    }
-  }
-}
-}  // namespace
-
-void QOBBrowsePrintText(const QOBBrowseJson& iDocument, std::ostream& oOut) { PrintMembers(iDocument, 0, oOut); }

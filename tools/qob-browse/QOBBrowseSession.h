@@ -3,9 +3,9 @@
 // results and names, the references report and the exit status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -14,11 +14,12 @@
 
 #include "QOBIPLMComponent.h"
 #include "QOBListPtr.h"
+#include <unordered_map>
+#include <vector>
+
+#include "QOBBrowseOutput.h"
 #include "QOBListValQOBBaseUnknown_var.h"
 #include "QOBSceneFile.h"
-
-/// The output document: keys keep the order in which they are written.
-using QOBBrowseJson = nlohmann::ordered_json;
 
 /// The exit statuses of qob-browse.
 enum QOBBrowseStatus : int {
@@ -27,6 +28,10 @@ enum QOBBrowseStatus : int {
   /// The scene is refused, or an argument names nothing usable.
   QOBBrowseRefused = 2,
   QOBBrowseUnbalanced = 3,
+  /// The work limit stopped the command; what it found so far is printed.
+  QOBBrowseStopped = 4,
+  /// The output could not be written.
+  QOBBrowseOutputFailed = 5,
 };
 
 /// The options every command takes.
@@ -36,6 +41,15 @@ struct QOBBrowseOptions {
   bool trace = false;
   /// The counted call that is to raise; 0 for none.
   std::uint64_t failAt = 0;
+  /// The calls the command may make before the next one raises; 0 for the
+  /// default, which depends on `trace`.
+  std::uint64_t maxCalls = 0;
+
+  /// Where to show the progress of a long run (a terminal); none when null.
+  std::ostream* progress = nullptr;
+
+  /// The work limit in force: `maxCalls`, or the default.
+  std::uint64_t MaxCalls() const noexcept { return maxCalls ? maxCalls : trace ? 1'000'000 : 100'000'000; }
 };
 
 /// An argument that names no object, or an object that cannot be used
@@ -78,37 +92,53 @@ class QOBBrowseSession {
   QOBBrowseJson& Output() noexcept { return _output; }
   /// The name of the object behind a pointer (any interface); null for null.
   QOBBrowseJson Name(QOBBaseUnknown* iPointer) const;
-  /// The names of the entries of a list.
-  QOBBrowseJson Names(const QOBListValQOBBaseUnknown_var& iList) const;
-  QOBBrowseJson Names(QOBListPtrQOBBaseUnknown& iList) const;
+  /// The names of the entries of a list, for the output document (kept
+  /// compact until printed; see QOBBrowseNameLists).
+  QOBBrowseJson Names(const QOBListValQOBBaseUnknown_var& iList);
+  QOBBrowseJson Names(QOBListPtrQOBBaseUnknown& iList);
 
-  /// Runs the command with the scene active, counting (and failing, tracing)
-  /// the platform calls it makes, then adds `raised`, `callCount`,
-  /// `references` and `calls` to the output. The command must have released
-  /// everything it received when it returns. Returns the exit status.
-  /// QOBBrowseArgumentError passes through.
+  /// Runs the command with the scene active, counting (and failing, tracing,
+  /// bounding) the platform calls it makes, then adds `stopped` or `raised`,
+  /// `callCount`, `references` and `calls` to the output. The command must
+  /// have released everything it received when it returns. Returns the exit
+  /// status. QOBBrowseArgumentError passes through.
   ///
-  /// The walks of the library recurse once per level of the structure, and
-  /// a level is at most two per scene object; a scene too large for the
-  /// stack of the calling thread runs on a thread whose stack is sized for
-  /// it, so that no scene makes the command overflow its stack.
+  /// The walks of the library recurse once per level of the structure. The
+  /// command runs on a thread whose stack fits the deepest walk the scene
+  /// allows, so that no scene makes it overflow its stack.
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand);
+
+  /// Counts the entries of an output list in the progress of a long run.
+  void Watch(std::function<std::size_t()> iEntries) { _watched.push_back(std::move(iEntries)); }
+
+  /// Whether the work limit stopped the command.
+  bool Stopped() const noexcept { return _stopped; }
 
   /// Prints the output: the JSON document, or the same for people.
   void Print(std::ostream& oOut) const;
 
  private:
   int _RunHere(const std::function<void(QOBBrowseSession&)>& iCommand);
+  /// Shows how far the run is, on the progress stream, once it has run a
+  /// second; `iDone` erases what was shown.
+  void _ShowProgress(bool iDone);
+  /// The entry of a name list for the object behind `iPointer`.
+  std::uint32_t _Entry(QOBBaseUnknown* iPointer) const;
 
   QOBSceneFile& _file;
   QOBBrowseOptions _options;
   QOBBrowseJson _output;
   std::optional<std::string> _raised;
+  bool _stopped = false;
+  std::vector<std::function<std::size_t()>> _watched;
+  std::chrono::steady_clock::time_point _started;
+  std::chrono::steady_clock::time_point _shown;
+  bool _progressShown = false;
+  std::vector<const std::string*> _objectNames;
+  QOBBrowseNameLists _lists;
+  /// Object numbers by object, made when a list is first named.
+  mutable std::unordered_map<const QOBMemObject*, std::uint32_t> _numbers;
 };
 
 /// The `{code, name}` form of a result code.
 QOBBrowseJson QOBBrowseResult(HRESULT iCode);
-
-/// Prints a JSON document for people: one `key: value` line per member,
-/// nested members indented, arrays of names on one line.
-void QOBBrowsePrintText(const QOBBrowseJson& iDocument, std::ostream& oOut);

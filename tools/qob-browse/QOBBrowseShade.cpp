@@ -32,6 +32,7 @@ void RunShade(QOBBrowseSession& ioSession, const ShadeArguments& iArguments) {
   QOBBaseUnknown_var node = QOBBrowseSession::Handle(ioSession.Object("NODE", iArguments.node));
   ShadeList items;
   ShadeList items3D;
+  ioSession.Watch([&] { return static_cast<std::size_t>((*items).Size() + (*items3D).Size()); });
   QOBBrowseJson& output = ioSession.Output();
   ioSession.Call(output, [&] { return QOBPLMShadeBrowser::GetRecursiveItemsToShade(node, *items, *items3D); });
   output["items"] = ioSession.Names(*items);

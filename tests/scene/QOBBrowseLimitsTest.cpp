@@ -1,0 +1,338 @@
+// qob-browse on hostile input: runaway walks end at the work limit, output
+// that cannot be written is an error, scenes come from standard input and
+// devices, numbers are decimal, option-like values are refused, names are
+// shown safely, and any stack limit holds a walk.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QOBBrowseRun.h"
+
+namespace {
+using namespace QOBBrowseRun;
+
+/// Objects "<prefix>1" to "<prefix>40" with `iInterfaces`, each listing the
+/// next twice under `iRelation`: 2^40 paths through 40 objects. The last
+/// lists `iLast` (a JSON array) instead.
+std::string Doubling(const std::string& iPrefix, const std::string& iInterfaces, const std::string& iRelation,
+                     const std::string& iLast = "[]", const std::string& iRest = "") {
+  std::ostringstream scene;
+  scene << R"({"objects": {"Content": {"interfaces": []})";
+  for (int level = 1; level <= 40; ++level) {
+    const std::string next = "\"" + iPrefix + std::to_string(level + 1) + "\"";
+    scene << ",\n\"" << iPrefix << level << R"(": {"interfaces": )" << iInterfaces << ", \"" << iRelation
+          << "\": " << (level < 40 ? "[" + next + ", " + next + "]" : iLast) << "}";
+  }
+  scene << "}" << iRest << "}";
+  return scene.str();
+}
+
+const std::string kFrame = R"(, "layout": {"window": {"content": "Content"}}, "helper": {"roots": {"Content": ["F1"]}})";
+
+struct RunawayCase {
+  const char* label;
+  std::string scene;
+  std::vector<std::string> command;
+  std::uint64_t maxCalls;
+  /// The calls made: the one after the limit raises. 0 when the elements
+  /// that listings hand out end the run first.
+  std::uint64_t callCount;
+  /// An output list that must hold what was found so far (empty: none).
+  const char* list = "";
+};
+
+void PrintTo(const RunawayCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class RunawayTest : public ::testing::TestWithParam<RunawayCase> {};
+
+TEST_P(RunawayTest, EndsAtTheWorkLimitWithWhatItFound) {
+  const RunawayCase& c = GetParam();
+  std::vector<std::string> arguments = {WriteScene(c.scene)};
+  arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+  arguments.insert(arguments.end(), {"--json", "--max-calls", std::to_string(c.maxCalls)});
+  const Outcome run = Browse(arguments);
+  ASSERT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.err, "qob-browse: stopped: the work limit of " + std::to_string(c.maxCalls) +
+                         " calls was reached; give a higher one with --max-calls N\n");
+  const Json output = run.Output();
+  EXPECT_EQ(output["stopped"], "work limit of " + std::to_string(c.maxCalls) + " calls reached");
+  EXPECT_FALSE(output.contains("raised"));
+  EXPECT_TRUE(output["result"].is_null());
+  if (c.callCount)
+    EXPECT_EQ(output["callCount"], c.callCount);
+  else
+    EXPECT_LE(output["callCount"].get<std::uint64_t>(), c.maxCalls);
+  EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+  if (*c.list) {
+    EXPECT_FALSE(output[c.list].empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, RunawayTest,
+    ::testing::Values(
+        RunawayCase{"ShadeThroughOccurrences",
+                    Doubling("O", R"(["QOBIPLMNavOccurrence", "QOBIPLMComponent"])", "childOccurrences"),
+                    {"shade", "O1"}, 1000, 1001, "items"},
+        RunawayCase{"ShadeThroughNavigationChildren",
+                    Doubling("N", R"(["QOBINavigateObject", "QOBIPLMComponent"])", "children"),
+                    {"shade", "N1"}, 1000, 1001, "items"},
+        RunawayCase{"RootsThroughFakeNodesThatAppendNothing",
+                    Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame), {"roots"}, 1000, 1001},
+        RunawayCase{"CopyRootsThroughFakeNodes", Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame),
+                    {"copy-roots"}, 500, 501},
+        // Few calls, but each hands out thousands of children.
+        RunawayCase{"ShadeThroughALongListingOnEveryPath",
+                    Doubling("N", R"(["QOBINavigateObject", "QOBIPLMComponent"])", "children",
+                             "[" + [] {
+                               std::string nulls = "null";
+                               for (int i = 1; i < 5000; ++i) nulls += ", null";
+                               return nulls;
+                             }() + "]"),
+                    {"shade", "N1"}, 100, 0, "items"}),
+    [](const ::testing::TestParamInfo<RunawayCase>& iInfo) { return std::string(iInfo.param.label); });
+
+// With --trace every call is kept, so the default limit is lower.
+TEST(WorkLimitTest, IsAMillionCallsWithTrace) {
+  const Outcome run = Browse(
+      {WriteScene(Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame)), "roots", "--trace"});
+  ASSERT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("the work limit of 1000000 calls was reached"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("callCount: 1000001\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written
+
+struct UnwritableCase {
+  const char* label;
+  Output output;
+  std::vector<std::string> arguments;
+  /// What the line on standard error says after "cannot write the output".
+  const char* reason;
+};
+
+void PrintTo(const UnwritableCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class UnwritableOutputTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableOutputTest, IsAnErrorOfItsOwn) {
+  const UnwritableCase& c = GetParam();
+  const Streams streams{std::nullopt, c.output};
+  if (!CanStartWith(streams)) GTEST_SKIP() << "this system has no such output";
+  std::vector<std::string> arguments = c.arguments;
+  std::replace(arguments.begin(), arguments.end(), std::string("SCENE"), kBikeScene);
+  const Outcome run = Browse(arguments, streams);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err, std::string("qob-browse: cannot write the output") + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutputTest,
+    ::testing::Values(
+        UnwritableCase{"FullJson", Output::Full, {"SCENE", "shade", "Bike.1", "--json"}, ": No space left on device"},
+        UnwritableCase{"FullText", Output::Full, {"SCENE", "check"}, ": No space left on device"},
+        UnwritableCase{"FullHelp", Output::Full, {"--help"}, ": No space left on device"},
+        UnwritableCase{"ClosedJson", Output::Closed, {"SCENE", "resolve", "Wheel.1", "--json"}, ""},
+        UnwritableCase{"ClosedText", Output::Closed, {"SCENE", "roots"}, ""}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& iInfo) { return std::string(iInfo.param.label); });
+
+// ---------------------------------------------------------------------------
+// Where a scene is read from
+
+TEST(SceneSourceTest, DashReadsStandardInput) {
+  const Outcome run = Browse({"-", "resolve", "A", "--json"},
+                             {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}}})", Output::Captured});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
+}
+
+struct UnreadableCase {
+  const char* label;
+  std::string path;
+  const char* message;
+};
+
+void PrintTo(const UnreadableCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class UnreadableSceneTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSceneTest, IsRefusedWithTheReason) {
+  const UnreadableCase& c = GetParam();
+  if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " does not exist here";
+  const Outcome run = Browse({c.path, "check"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnreadableSceneTest,
+                         ::testing::Values(UnreadableCase{"ProcessMemory", "/proc/self/mem",
+                                                          "cannot read the file: Input/output error"},
+                                           UnreadableCase{"EndlessZeros", "/dev/zero", "NUL"}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& iInfo) {
+                           return std::string(iInfo.param.label);
+                         });
+
+// ---------------------------------------------------------------------------
+// Numbers and values on the command line
+
+TEST(NumbersTest, AreDecimalEvenWithALeadingZero) {
+  const Outcome flags = Browse({kBikeScene, "is-folder", "Frame", "--flags-in", "010,011", "--json"});
+  ASSERT_EQ(flags.status, 0) << flags.err;
+  EXPECT_EQ(flags.Output()["folder"], 10);
+  EXPECT_EQ(flags.Output()["rootFolder"], 11);
+  const Outcome failAt = Browse({kBikeScene, "shade", "Bike.1", "--fail-at", "010", "--json"});
+  ASSERT_EQ(failAt.status, 0) << failAt.err;
+  EXPECT_EQ(failAt.Output()["callCount"], 10);
+  const Outcome maxCalls = Browse({kBikeScene, "shade", "Bike.1", "--max-calls", "010", "--json"});
+  EXPECT_EQ(maxCalls.status, 4) << maxCalls.err;
+  EXPECT_EQ(maxCalls.Output()["stopped"], "work limit of 10 calls reached");
+}
+
+// ---------------------------------------------------------------------------
+// Names shown safely
+
+/// A scene whose one object has the name `iName` (JSON-escaped as needed).
+std::string Named(const std::string& iEscapedName) {
+  return R"({"objects": {")" + iEscapedName + R"(": {"interfaces": ["QOBIPLMComponent"]}}})";
+}
+
+struct UnsafeNameCase {
+  const char* label;
+  /// The name as a JSON string literal's contents.
+  std::string escaped;
+  /// How the text output shows it.
+  std::string shown;
+};
+
+void PrintTo(const UnsafeNameCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class UnsafeNameTest : public ::testing::TestWithParam<UnsafeNameCase> {};
+
+TEST_P(UnsafeNameTest, IsEscapedInTextAndExactInJson) {
+  const UnsafeNameCase& c = GetParam();
+  const std::string scene = WriteScene(Named(c.escaped));
+  const std::string name = Json::parse("\"" + c.escaped + "\"").get<std::string>();
+  const Outcome text = Browse({scene, "resolve", name});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("reference: " + c.shown + "\n"), std::string::npos) << text.out;
+  const Outcome json = Browse({scene, "resolve", name, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.Output()["getReference"]["reference"], name);
+}
+
+// The same name, misspelt on the command line, in the one line that says so.
+TEST_P(UnsafeNameTest, IsEscapedInMessages) {
+  const UnsafeNameCase& c = GetParam();
+  const std::string name = Json::parse("\"" + c.escaped + "\"").get<std::string>();
+  const Outcome run = Browse({kBikeScene, "resolve", name});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "qob-browse: NODE: no object named \"" + c.shown + "\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnsafeNameTest,
+    ::testing::Values(UnsafeNameCase{"TerminalEscape", R"(A\u001b[2JB)", R"(A\u001b[2JB)"},
+                      UnsafeNameCase{"NewLine", R"(first\nsecond)", R"(first\u000asecond)"},
+                      UnsafeNameCase{"Tab", R"(a\tb)", R"(a\u0009b)"},
+                      UnsafeNameCase{"Delete", R"(a\u007fb)", R"(a\u007fb)"},
+                      UnsafeNameCase{"RightToLeftOverride", R"(abc\u202edef)", R"(abc\u202edef)"},
+                      UnsafeNameCase{"IsolateMark", R"(x\u2067y)", R"(x\u2067y)"},
+                      UnsafeNameCase{"RightToLeftMark", R"(x\u200fy)", R"(x\u200fy)"},
+                      UnsafeNameCase{"PlainUnicode", R"(Fahrrad \u00e9t\u00e9)", "Fahrrad \xc3\xa9t\xc3\xa9"},
+                      UnsafeNameCase{"Long", std::string(150, 'a') + std::string(150, 'b'),
+                                     std::string(99, 'a') + "..." + std::string(98, 'b')}),
+    [](const ::testing::TestParamInfo<UnsafeNameCase>& iInfo) { return std::string(iInfo.param.label); });
+
+TEST(UnsafeArgumentTest, BytesThatAreNotUtf8AreShownAsHex) {
+  const Outcome run = Browse({kBikeScene, "resolve", "W\xff\xfe"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "qob-browse: NODE: no object named \"W\\xff\\xfe\"\n");
+}
+
+// ---------------------------------------------------------------------------
+// Any stack limit
+
+#if !defined(_WIN32)
+/// Starts the processes of its lifetime with `iResource` limited to `iBytes`.
+class ProcessLimit {
+ public:
+  ProcessLimit(int iResource, rlim_t iBytes) : _resource(iResource) {
+    getrlimit(_resource, &_saved);
+    rlimit limited = _saved;
+    limited.rlim_cur = std::min(iBytes, _saved.rlim_max);
+    setrlimit(_resource, &limited);
+  }
+  ~ProcessLimit() { setrlimit(_resource, &_saved); }
+
+ private:
+  int _resource;
+  rlimit _saved{};
+};
+
+/// A chain of `iLevels` occurrences "L1", "L2", ...
+std::string OccurrenceChain(int iLevels) {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  for (int level = 1; level <= iLevels; ++level) {
+    scene << (level > 1 ? ",\n" : "") << "\"L" << level << R"(": {"interfaces": ["QOBIPLMNavOccurrence"])";
+    if (level < iLevels) scene << R"(, "childOccurrences": ["L)" << level + 1 << "\"]";
+    scene << "}";
+  }
+  scene << "}}";
+  return scene.str();
+}
+
+TEST(StackLimitTest, AThousandLevelsRunUnderAStackOf256KiB) {
+  const std::string scene = WriteScene(OccurrenceChain(1000));
+  Outcome run;
+  {
+    const ProcessLimit stack(RLIMIT_STACK, 256 << 10);
+    run = Browse({scene, "shade", "L1", "--json"});
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["callCount"], 3000);
+}
+
+// The sanitizers reserve more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QOB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QOB_SANITIZED 1
+#endif
+#endif
+
+TEST(StackLimitTest, AFlatSceneOfManyObjectsRunsUnderAnAddressSpaceLimit) {
+#if defined(QOB_SANITIZED)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+  std::ostringstream text;
+  text << R"({"objects": {"Top": {"interfaces": ["QOBINavigateObject", "QOBIPLMComponent"], "children": [)";
+  for (int i = 0; i < 200000; ++i) text << (i ? ", " : "") << "\"C" << i << '"';
+  text << "]}";
+  for (int i = 0; i < 200000; ++i) text << R"(, "C)" << i << R"(": {"interfaces": ["QOBIPLMComponent"]})";
+  text << "}}";
+  const std::string scene = WriteScene(text.str());
+  Outcome run;
+  {
+    const ProcessLimit space(RLIMIT_AS, rlim_t{1536} << 20);
+    run = Browse({scene, "shade", "Top", "--json"});
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["items"].size(), 200001u);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "QOBBrowseDepth.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+/// The objects of a scene as numbers, with the relations the walks recurse
+/// through.
+class WalkGraph {
+ public:
+  explicit WalkGraph(const QOBMemScene& iScene) {
+    const std::vector<QOBMemObject*>& objects = iScene.Objects();
+    std::unordered_map<const QOBMemObject*, std::size_t> numbers;
+    numbers.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      if (objects[i]) numbers.emplace(objects[i], i);
+    _first.assign(objects.size() + 1, 0);
+    const auto forEachTarget = [&](const QOBMemObject& iObject, auto&& iVisit) {
+      if (iObject.children)
+        for (const QOBMemObject* target : *iObject.children) iVisit(target);
+      for (const QOBMemObject* target : iObject.childOccurrences) iVisit(target);
+    };
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      _first[i + 1] = _first[i];
+      if (!objects[i]) continue;
+      forEachTarget(*objects[i], [&](const QOBMemObject* iTarget) {
+        const auto where = iTarget ? numbers.find(iTarget) : numbers.end();
+        if (where == numbers.end()) return;
+        _targets.push_back(where->second);
+        ++_first[i + 1];
+      });
+    }
+  }
+
+  std::size_t Size() const noexcept { return _first.size() - 1; }
+  std::size_t TargetsBegin(std::size_t iNode) const noexcept { return _first[iNode]; }
+  std::size_t TargetsEnd(std::size_t iNode) const noexcept { return _first[iNode + 1]; }
+  std::size_t Target(std::size_t iEdge) const noexcept { return _targets[iEdge]; }
+
+ private:
+  /// The targets of node n are _targets[_first[n]] to _targets[_first[n + 1] - 1].
+  std::vector<std::size_t> _first;
+  std::vector<std::size_t> _targets;
+};
+
+constexpr std::size_t kUnseen = std::numeric_limits<std::size_t>::max();
+
+/// Tarjan's strongly connected components, with an explicit stack. Parts are
+/// completed sinks first: when a part completes, every part it leads to is
+/// complete already, so the longest path from it is known at once.
+std::size_t DeepestPath(const WalkGraph& iGraph) {
+  const std::size_t size = iGraph.Size();
+  std::vector<std::size_t> index(size, kUnseen), lowLink(size, 0), part(size, kUnseen);
+  std::vector<std::size_t> partDepth;
+  std::vector<std::size_t> onPath;  // Tarjan's stack of nodes not yet in a part
+  std::vector<bool> onPathFlag(size, false);
+  struct Frame {
+    std::size_t node;
+    std::size_t nextEdge;
+  };
+  std::vector<Frame> calls;
+  std::size_t counter = 0;
+  std::size_t deepest = 0;
+
+  for (std::size_t root = 0; root < size; ++root) {
+    if (index[root] != kUnseen) continue;
+    calls.push_back({root, iGraph.TargetsBegin(root)});
+    index[root] = lowLink[root] = counter++;
+    onPath.push_back(root);
+    onPathFlag[root] = true;
+    while (!calls.empty()) {
+      Frame& frame = calls.back();
+      const std::size_t node = frame.node;
+      if (frame.nextEdge < iGraph.TargetsEnd(node)) {
+        const std::size_t target = iGraph.Target(frame.nextEdge++);
+        if (index[target] == kUnseen) {
+          index[target] = lowLink[target] = counter++;
+          onPath.push_back(target);
+          onPathFlag[target] = true;
+          calls.push_back({target, iGraph.TargetsBegin(target)});
+        } else if (onPathFlag[target]) {
+          lowLink[node] = std::min(lowLink[node], index[target]);
+        }
+        continue;
+      }
+      calls.pop_back();
+      if (!calls.empty()) lowLink[calls.back().node] = std::min(lowLink[calls.back().node], lowLink[node]);
+      if (lowLink[node] != index[node]) continue;
+      // `node` completes a part: its members are on top of the stack.
+      const std::size_t number = partDepth.size();
+      std::size_t members = 0;
+      std::size_t below = 0;
+      const std::size_t firstMember = static_cast<std::size_t>(
+          std::find(onPath.rbegin(), onPath.rend(), node).base() - onPath.begin()) - 1;
+      for (std::size_t i = firstMember; i < onPath.size(); ++i) {
+        part[onPath[i]] = number;
+        onPathFlag[onPath[i]] = false;
+        ++members;
+      }
+      for (std::size_t i = firstMember; i < onPath.size(); ++i)
+        for (std::size_t edge = iGraph.TargetsBegin(onPath[i]); edge < iGraph.TargetsEnd(onPath[i]); ++edge)
+          if (const std::size_t other = part[iGraph.Target(edge)]; other != number) below = std::max(below, partDepth[other]);
+      onPath.resize(firstMember);
+      partDepth.push_back(members + below);
+      deepest = std::max(deepest, partDepth.back());
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+std::size_t QOBBrowseDeepestWalk(const QOBMemScene& iScene) { return DeepestPath(WalkGraph(iScene)); }

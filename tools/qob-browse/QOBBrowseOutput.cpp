@@ -1,0 +1,152 @@
+#include "QOBBrowseOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "QOBResult.h"
+#include "QOBSafeText.h"
+
+namespace {
+/// The key of a placeholder: no key of the document can hold U+0000.
+const std::string kPlaceholderKey = std::string(1, '\0') + "names";
+
+std::string Dump(const QOBBrowseJson& iValue) {
+  return iValue.dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
+}
+}  // namespace
+
+QOBBrowseJson QOBBrowseNameLists::Keep(std::vector<std::uint32_t> iEntries) {
+  _lists.push_back(std::move(iEntries));
+  return QOBBrowseJson{{kPlaceholderKey, _lists.size() - 1}};
+}
+
+const std::vector<std::uint32_t>* QOBBrowseNameLists::Kept(const QOBBrowseJson& iValue) const {
+  if (!iValue.is_object() || iValue.size() != 1) return nullptr;
+  const auto where = iValue.find(kPlaceholderKey);
+  if (where == iValue.end() || !where->is_number_unsigned()) return nullptr;
+  const auto index = where->get<std::size_t>();
+  return index < _lists.size() ? &_lists[index] : nullptr;
+}
+
+QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
+  if (iEntry == kNull) return nullptr;
+  if (iEntry == kForeign || iEntry > _names.size()) return ":foreign";
+  return *_names[iEntry - 1];
+}
+
+// ---------------------------------------------------------------------------
+// JSON
+
+namespace {
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut);
+
+void Indent(int iIndent, std::ostream& oOut) {
+  for (int i = 0; i < iIndent; ++i) oOut.put(' ');
+}
+
+void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, int iIndent,
+                std::ostream& oOut) {
+  if (iEntries.empty()) {
+    oOut << "[]";
+    return;
+  }
+  oOut << "[\n";
+  for (std::size_t i = 0; i < iEntries.size(); ++i) {
+    Indent(iIndent + 2, oOut);
+    oOut << Dump(iLists.Name(iEntries[i])) << (i + 1 < iEntries.size() ? ",\n" : "\n");
+  }
+  Indent(iIndent, oOut);
+  oOut << ']';
+}
+
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+  if (const std::vector<std::uint32_t>* kept = iLists.Kept(iValue)) return WriteNames(*kept, iLists, iIndent, oOut);
+  if (!iValue.is_structured() || iValue.empty()) {
+    oOut << Dump(iValue);
+    return;
+  }
+  const bool object = iValue.is_object();
+  oOut << (object ? "{\n" : "[\n");
+  std::size_t left = iValue.size();
+  for (const auto& [key, member] : iValue.items()) {
+    Indent(iIndent + 2, oOut);
+    if (object) oOut << Dump(QOBBrowseJson(key)) << ": ";
+    WriteValue(member, iLists, iIndent + 2, oOut);
+    oOut << (--left > 0 ? ",\n" : "\n");
+  }
+  Indent(iIndent, oOut);
+  oOut << (object ? '}' : ']');
+}
+}  // namespace
+
+void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+  WriteValue(iDocument, iLists, 0, oOut);
+  oOut << '\n';
+}
+
+// ---------------------------------------------------------------------------
+// Text for people
+
+namespace {
+bool IsResult(const QOBBrowseJson& iValue) {
+  return iValue.is_object() && iValue.size() == 2 && iValue.contains("code") && iValue.contains("name");
+}
+
+std::string Scalar(const QOBBrowseJson& iValue) {
+  if (iValue.is_string()) return QOBSafeText(iValue.get_ref<const std::string&>());
+  if (IsResult(iValue)) {
+    if (iValue["name"].is_string()) return iValue["name"].get<std::string>();
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(iValue["code"].get<HRESULT>()));
+    return std::to_string(iValue["code"].get<HRESULT>()) + " (" + hex + ")";
+  }
+  return QOBSafeText(Dump(iValue));
+}
+
+bool IsFlat(const QOBBrowseJson& iValue) { return !iValue.is_structured() || IsResult(iValue); }
+
+/// One line for an array of scalars or an object of scalars.
+std::string Inline(const QOBBrowseJson& iValue) {
+  std::string line;
+  for (const auto& [key, value] : iValue.items()) {
+    if (!line.empty()) line += ", ";
+    if (iValue.is_object()) line += QOBSafeText(key) + ": ";
+    line += Scalar(value);
+  }
+  return line.empty() ? (iValue.is_array() ? "(empty)" : "{}") : line;
+}
+
+void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+  if (iEntries.empty()) oOut << "(empty)";
+  for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << Scalar(iLists.Name(iEntries[i]));
+}
+
+void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+  const std::string indent(static_cast<std::size_t>(iIndent), ' ');
+  for (const auto& [key, value] : iObject.items()) {
+    oOut << indent << QOBSafeText(key) << ':';
+    if (const std::vector<std::uint32_t>* kept = iLists.Kept(value)) {
+      oOut << ' ';
+      PrintNames(*kept, iLists, oOut);
+      oOut << '\n';
+    } else if (IsFlat(value)) {
+      oOut << ' ' << Scalar(value) << '\n';
+    } else if (value.is_array() && std::all_of(value.begin(), value.end(), IsFlat)) {
+      oOut << ' ' << Inline(value) << '\n';
+    } else if (value.is_array()) {
+      oOut << '\n';
+      for (const QOBBrowseJson& entry : value)
+        oOut << indent << "  - " << (IsFlat(entry) ? Scalar(entry) : Inline(entry)) << '\n';
+    } else if (value.empty()) {
+      oOut << " {}\n";
+    } else {
+      oOut << '\n';
+      PrintMembers(value, iLists, iIndent + 2, oOut);
+    }
+  }
+}
+}  // namespace
+
+void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+  PrintMembers(iDocument, iLists, 0, oOut);
+}
