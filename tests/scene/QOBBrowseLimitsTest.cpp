@@ -6,11 +6,14 @@
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/wait.h>
 #endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +112,29 @@ TEST(WorkLimitTest, IsAMillionCallsWithTrace) {
   EXPECT_NE(run.err.find("the work limit of 1000000 calls was reached"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("callCount: 1000001\n"), std::string::npos);
 }
+
+#if !defined(_WIN32)
+// On a terminal, a run that takes more than a second shows how far it is,
+// and erases that before it ends. `script` gives the command a terminal.
+TEST(ProgressTest, ShowsOnATerminalAfterASecondAndIsErased) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command to give a terminal";
+  const std::string scene = WriteScene(Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame));
+  const std::string typescript = TestDirectory() + "typescript";
+  const std::string command = std::string(QOB_BROWSE) + " '" + scene + "' roots --max-calls 20000000 >/dev/null";
+  const int status = std::system(("script -qec \"" + command + "\" '" + typescript + "' >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+  std::ifstream in(typescript, std::ios::binary);
+  const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t progress = shown.find("\rqob-browse: ");
+  ASSERT_NE(progress, std::string::npos) << shown;
+  EXPECT_NE(shown.find(" calls made, 0 entries appended", progress), std::string::npos) << shown;
+  const std::size_t erased = shown.rfind("\r\033[K");
+  ASSERT_NE(erased, std::string::npos) << shown;
+  EXPECT_LT(progress, erased);
+  EXPECT_NE(shown.find("qob-browse: stopped: the work limit of 20000000 calls was reached", erased), std::string::npos)
+      << shown;
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Output that cannot be written

@@ -34,6 +34,27 @@ QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
   return *_names[iEntry - 1];
 }
 
+template <class Make>
+const std::string& QOBBrowseNameLists::_Text(std::vector<std::string>& ioTexts, std::uint32_t iEntry,
+                                             Make&& iMake) const {
+  // Slot 0 for null, 1 to n for the objects, n + 1 for a foreign one.
+  const std::size_t slot = iEntry > _names.size() ? _names.size() + 1 : iEntry;
+  if (ioTexts.empty()) ioTexts.resize(_names.size() + 2);
+  std::string& text = ioTexts[slot];
+  if (text.empty()) text = iMake(Name(iEntry));
+  return text;
+}
+
+const std::string& QOBBrowseNameLists::JsonText(std::uint32_t iEntry) const {
+  return _Text(_jsonTexts, iEntry, [](const QOBBrowseJson& iName) { return Dump(iName); });
+}
+
+const std::string& QOBBrowseNameLists::SafeText(std::uint32_t iEntry) const {
+  return _Text(_safeTexts, iEntry, [](const QOBBrowseJson& iName) {
+    return iName.is_string() ? QOBSafeText(iName.get_ref<const std::string&>()) : Dump(iName);
+  });
+}
+
 // ---------------------------------------------------------------------------
 // JSON
 
@@ -41,7 +62,9 @@ namespace {
 void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut);
 
 void Indent(int iIndent, std::ostream& oOut) {
-  for (int i = 0; i < iIndent; ++i) oOut.put(' ');
+  static const std::string spaces(64, ' ');
+  for (int left = iIndent; left > 0; left -= static_cast<int>(spaces.size()))
+    oOut.write(spaces.data(), std::min<std::streamsize>(left, static_cast<std::streamsize>(spaces.size())));
 }
 
 void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, int iIndent,
@@ -53,7 +76,7 @@ void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
   oOut << "[\n";
   for (std::size_t i = 0; i < iEntries.size(); ++i) {
     Indent(iIndent + 2, oOut);
-    oOut << Dump(iLists.Name(iEntries[i])) << (i + 1 < iEntries.size() ? ",\n" : "\n");
+    oOut << iLists.JsonText(iEntries[i]) << (i + 1 < iEntries.size() ? ",\n" : "\n");
   }
   Indent(iIndent, oOut);
   oOut << ']';
@@ -118,7 +141,7 @@ std::string Inline(const QOBBrowseJson& iValue) {
 
 void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
   if (iEntries.empty()) oOut << "(empty)";
-  for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << Scalar(iLists.Name(iEntries[i]));
+  for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << iLists.SafeText(iEntries[i]);
 }
 
 void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {

@@ -31,10 +31,21 @@ class QOBBrowseNameLists {
   const std::vector<std::uint32_t>* Kept(const QOBBrowseJson& iValue) const;
   /// The name of an entry (JSON null for kNull).
   QOBBrowseJson Name(std::uint32_t iEntry) const;
+  /// An entry as printed in JSON (`"name"` or `null`), made once per object.
+  const std::string& JsonText(std::uint32_t iEntry) const;
+  /// An entry as shown to people (safe text), made once per object.
+  const std::string& SafeText(std::uint32_t iEntry) const;
 
  private:
+  /// The text of `iEntry` in `ioTexts`, made by `iMake` on first use.
+  template <class Make>
+  const std::string& _Text(std::vector<std::string>& ioTexts, std::uint32_t iEntry, Make&& iMake) const;
+
   const std::vector<const std::string*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;
+  /// The printed forms by entry: a list of millions of entries names few
+  /// objects, each many times.
+  mutable std::vector<std::string> _jsonTexts, _safeTexts;
 };
 
 /// Writes the document as JSON with an indent of two, as nlohmann's dump
