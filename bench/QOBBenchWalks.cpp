@@ -9,7 +9,8 @@
 // balances afterwards, and to count platform calls, heap allocations, the
 // heap beyond the outputs and the stack. The timed loop then repeats the
 // walk; the caller's work between walks (releasing the entries) is left out
-// of the timing. The chains run both on a thread whose stack fits them.
+// of the timing. A chain runs both its untimed and its timed walks on
+// threads whose stack is sized from its depth.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -125,8 +125,9 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
 }
 
 /// Appends the navigation children of `iNode` that are documents; always
-/// S_OK.
-HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
+/// S_OK. Inlined into the occurrence walk, which lists the documents of
+/// every occurrence: the call would cost it more than the frame it adds.
+[[gnu::always_inline]] inline HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
   const QOBINavigateObject_var navigation = iNode;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   if (!navigation) return S_OK;

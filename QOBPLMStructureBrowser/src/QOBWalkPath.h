@@ -128,12 +128,28 @@ class QOBWalkPath {
   friend class QOBWalkStep;
   /// Levels kept in the scanned array.
   static constexpr std::size_t kScanned = 8;
+  /// The scanned levels' objects are also counted in 256 buckets: an
+  /// object whose bucket is empty is not among them, which spares the scan
+  /// on nearly every level.
+  static constexpr std::size_t kBuckets = 256;
+  static std::size_t _Bucket(const void* iIdentity) noexcept {
+    return static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(iIdentity)) * 0x9E3779B97F4A7C15ull) >> 56);
+  }
+  /// Whether `iIdentity` is among the scanned levels.
+  bool _Scanned(const void* iIdentity, std::size_t iBucket, std::size_t iLevels) const noexcept {
+    if (_inBucket[iBucket] == 0) return false;
+    for (std::size_t level = 0; level < iLevels; ++level)
+      if (_scanned[level] == iIdentity) return true;
+    return false;
+  }
 
   /// The deeper levels' lookup when the set has no memory.
   bool _ChainHolds(const void* iIdentity) const noexcept;
 
   std::size_t _depth = 0;
   const void* _scanned[kScanned];
+  std::uint8_t _inBucket[kBuckets] = {};
   /// The innermost step below the scanned levels.
   const QOBWalkStep* _deepest = nullptr;
   QOBIdentitySet _deeper;
@@ -161,8 +177,9 @@ class QOBWalkStep {
     QOBWalkPath& path = *_path;
     const std::size_t depth = path._depth;
     if (depth < QOBWalkPath::kScanned) {
-      for (std::size_t level = 0; level < depth; ++level)
-        if (path._scanned[level] == iIdentity) return false;
+      const std::size_t bucket = QOBWalkPath::_Bucket(iIdentity);
+      if (path._Scanned(iIdentity, bucket, depth)) return false;
+      ++path._inBucket[bucket];
       path._scanned[depth] = iIdentity;
     } else if (!_EnterDeep(iIdentity)) {
       return false;
@@ -181,7 +198,10 @@ class QOBWalkStep {
   void _Leave() noexcept {
     QOBWalkPath& path = *_path;
     const std::size_t depth = --path._depth;
-    if (depth < QOBWalkPath::kScanned) return;
+    if (depth < QOBWalkPath::kScanned) {
+      --path._inBucket[QOBWalkPath::_Bucket(_identity)];
+      return;
+    }
     path._deepest = _up;
     if (!path._setFailed) path._deeper.Erase(_identity);
   }
@@ -201,8 +221,7 @@ inline bool QOBWalkPath::_ChainHolds(const void* iIdentity) const noexcept {
 
 QOB_OUTSIDE_WALK_FRAME inline bool QOBWalkStep::_EnterDeep(const void* iIdentity) noexcept {
   QOBWalkPath& path = *_path;
-  for (const void* scanned : path._scanned)
-    if (scanned == iIdentity) return false;
+  if (path._Scanned(iIdentity, QOBWalkPath::_Bucket(iIdentity), QOBWalkPath::kScanned)) return false;
   if (!path._setFailed) {
     switch (path._deeper.Insert(iIdentity)) {
       case QOBIdentitySet::Insertion::Inserted: break;
