@@ -57,20 +57,12 @@ std::string QuoteArgument(const std::string& iArgument) {
   return quoted + "\"";
 }
 
-/// A file that a child process inherits as its standard output or error.
-HANDLE InheritableFile(const std::string& iPath) {
+/// A file that a child process inherits: written anew for its standard
+/// output or error, or read for its standard input.
+HANDLE InheritableFile(const std::string& iPath, bool iWritten = true) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE file =
-      CreateFileA(iPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + iPath);
-  return file;
-}
-
-/// A file that a child process inherits as its standard input.
-HANDLE InheritableInput(const std::string& iPath) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE file =
-      CreateFileA(iPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA(iPath.c_str(), iWritten ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                  iWritten ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + iPath);
   return file;
 }
@@ -85,7 +77,7 @@ int Run(const std::string& iProgram, const std::vector<std::string>& iArguments,
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = iIn.empty() ? GetStdHandle(STD_INPUT_HANDLE) : InheritableInput(iIn);
+  startup.hStdInput = iIn.empty() ? GetStdHandle(STD_INPUT_HANDLE) : InheritableFile(iIn, false);
   startup.hStdOutput = InheritableFile(iOut);
   startup.hStdError = InheritableFile(iErr);
   PROCESS_INFORMATION process{};
