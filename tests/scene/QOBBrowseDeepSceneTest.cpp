@@ -77,7 +77,7 @@ TEST_P(DeepSceneTest, IsWalkedToTheEndOnASmallMainThreadStack) {
   arguments.push_back("--json");
   Outcome run;
   {
-    const SmallMainThreadStack small;
+    [[maybe_unused]] const SmallMainThreadStack small;
     run = Browse(arguments);
   }
   ASSERT_EQ(run.status, 0) << run.err;

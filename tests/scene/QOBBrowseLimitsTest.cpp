@@ -113,10 +113,12 @@ TEST(WorkLimitTest, IsAMillionCallsWithTrace) {
   EXPECT_NE(run.out.find("callCount: 1000001\n"), std::string::npos);
 }
 
-#if !defined(_WIN32)
 // On a terminal, a run that takes more than a second shows how far it is,
 // and erases that before it ends. `script` gives the command a terminal.
 TEST(ProgressTest, ShowsOnATerminalAfterASecondAndIsErased) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no terminal to start the command on here";
+#else
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command to give a terminal";
   const std::string scene = WriteScene(Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame));
   const std::string typescript = TestDirectory() + "typescript";
@@ -133,8 +135,8 @@ TEST(ProgressTest, ShowsOnATerminalAfterASecondAndIsErased) {
   EXPECT_LT(progress, erased);
   EXPECT_NE(shown.find("qob-browse: stopped: the work limit of 20000000 calls was reached", erased), std::string::npos)
       << shown;
-}
 #endif
+}
 
 // ---------------------------------------------------------------------------
 // Output that cannot be written
@@ -290,10 +292,14 @@ TEST(UnsafeArgumentTest, BytesThatAreNotUtf8AreShownAsHex) {
 // ---------------------------------------------------------------------------
 // Any stack limit
 
-#if !defined(_WIN32)
-/// Starts the processes of its lifetime with `iResource` limited to `iBytes`.
+/// Starts the processes of its lifetime with `iResource` limited to `iBytes`
+/// (POSIX systems only: elsewhere Applies() is false and nothing changes).
 class ProcessLimit {
  public:
+#if defined(_WIN32)
+  ProcessLimit(int, unsigned long long) {}
+  static bool Applies() { return false; }
+#else
   ProcessLimit(int iResource, rlim_t iBytes) : _resource(iResource) {
     getrlimit(_resource, &_saved);
     rlimit limited = _saved;
@@ -301,11 +307,18 @@ class ProcessLimit {
     setrlimit(_resource, &limited);
   }
   ~ProcessLimit() { setrlimit(_resource, &_saved); }
+  static bool Applies() { return true; }
 
  private:
   int _resource;
   rlimit _saved{};
+#endif
 };
+
+#if defined(_WIN32)
+constexpr int RLIMIT_STACK = 0;
+constexpr int RLIMIT_AS = 0;
+#endif
 
 /// A chain of `iLevels` occurrences "L1", "L2", ...
 std::string OccurrenceChain(int iLevels) {
@@ -321,10 +334,11 @@ std::string OccurrenceChain(int iLevels) {
 }
 
 TEST(StackLimitTest, AThousandLevelsRunUnderAStackOf256KiB) {
+  if (!ProcessLimit::Applies()) GTEST_SKIP() << "no process limits to set here";
   const std::string scene = WriteScene(OccurrenceChain(1000));
   Outcome run;
   {
-    const ProcessLimit stack(RLIMIT_STACK, 256 << 10);
+    const ProcessLimit stack(RLIMIT_STACK, 256u << 10);
     run = Browse({scene, "shade", "L1", "--json"});
   }
   ASSERT_EQ(run.status, 0) << run.err;
@@ -344,6 +358,7 @@ TEST(StackLimitTest, AFlatSceneOfManyObjectsRunsUnderAnAddressSpaceLimit) {
 #if defined(QOB_SANITIZED)
   GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
+  if (!ProcessLimit::Applies()) GTEST_SKIP() << "no process limits to set here";
   std::ostringstream text;
   text << R"({"objects": {"Top": {"interfaces": ["QOBINavigateObject", "QOBIPLMComponent"], "children": [)";
   for (int i = 0; i < 200000; ++i) text << (i ? ", " : "") << "\"C" << i << '"';
@@ -353,12 +368,11 @@ TEST(StackLimitTest, AFlatSceneOfManyObjectsRunsUnderAnAddressSpaceLimit) {
   const std::string scene = WriteScene(text.str());
   Outcome run;
   {
-    const ProcessLimit space(RLIMIT_AS, rlim_t{1536} << 20);
+    const ProcessLimit space(RLIMIT_AS, 1536ull << 20);
     run = Browse({scene, "shade", "Top", "--json"});
   }
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["items"].size(), 200001u);
 }
-#endif
 
 }  // namespace
