@@ -18,6 +18,7 @@
 #endif
 
 #include "QOBBrowseCommands.h"
+#include "QOBBrowseGraph.h"
 #include "QOBSafeText.h"
 
 namespace {
@@ -96,6 +97,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
                  "stop the command with the platform's error at the call after the N-th (default 100000000, "
                  "1000000 with --trace)")
       ->transform(kPositiveInteger);
+  app.add_option("--graph", options.graph,
+                 "also draw the scene into FILE (.svg, .png or .dot), the command's inputs marked and its outputs "
+                 "highlighted");
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
@@ -117,6 +121,11 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     return QOBBrowseBadCommandLine;
   }
 
+  if (!options.graph.empty() && !QOBBrowseCanDraw()) {
+    Refuse(oErr, QOBBrowseCannotDraw());
+    return QOBBrowseBadCommandLine;
+  }
+
   QOBSceneFile scene;
   try {
     scene = iLoad ? iLoad(options.scene) : QOBLoadSceneFile(options.scene);
@@ -131,12 +140,17 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   QOBBrowseSession session(scene, options, chosen->get_name());
   int status = QOBBrowseDone;
   try {
-    status = session.Run(runners.at(chosen));
+    status = session.Run(runners.at(chosen), oOut);
   } catch (const QOBBrowseArgumentError& e) {
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
   }
-  session.Print(oOut);
+  if (!options.graph.empty()) {
+    if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
+      Refuse(oErr, failed);
+      return QOBBrowseOutputFailed;
+    }
+  }
   if (session.Stopped())
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");

@@ -127,6 +127,7 @@ QOBMemObject* QOBBrowseSession::Object(std::string_view iWhat, const std::string
   if (iName == kNullArgument) return nullptr;
   QOBMemObject* object = Scene().Find(iName);
   if (!object) throw QOBBrowseArgumentError(std::string(iWhat) + ": no object named " + Quote(iName));
+  _inputs.emplace_back(std::string(iWhat), object);
   return object;
 }
 
@@ -199,14 +200,18 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
   return _lists.Keep(std::move(entries));
 }
 
-int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand) {
+int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
   // Every command runs on a thread of its own whose stack fits the deepest
   // walk the scene allows, whatever the stack of the calling thread is.
   const std::size_t levels = QOBBrowseDeepestWalk(Scene()) + 1;
   int status = QOBBrowseDone;
   for (const StackBudget& budget : kStackBudgets) {
     if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
-    if (RunOnStackOf(budget.base + levels * budget.perLevel, [&] { status = _RunHere(iCommand); })) return status;
+    const auto runAndPrint = [&] {
+      status = _RunHere(iCommand);
+      Print(oOut);
+    };
+    if (RunOnStackOf(budget.base + levels * budget.perLevel, runAndPrint)) return status;
   }
   const std::size_t least = kStackBudgets[std::size(kStackBudgets) - 1].base +
                             levels * kStackBudgets[std::size(kStackBudgets) - 1].perLevel;

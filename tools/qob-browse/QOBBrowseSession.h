@@ -41,6 +41,8 @@ struct QOBBrowseOptions {
   bool trace = false;
   /// The counted call that is to raise; 0 for none.
   std::uint64_t failAt = 0;
+  /// Where to draw the scene (--graph); empty for nowhere.
+  std::string graph;
   /// The calls the command may make before the next one raises; 0 for the
   /// default, which depends on `trace`.
   std::uint64_t maxCalls = 0;
@@ -106,7 +108,9 @@ class QOBBrowseSession {
   /// The walks of the library recurse once per level of the structure. The
   /// command runs on a thread whose stack fits the deepest walk the scene
   /// allows, so that no scene makes it overflow its stack.
-  int Run(const std::function<void(QOBBrowseSession&)>& iCommand);
+  /// The output is printed to `oOut` on the same thread, whose stack also
+  /// holds the deepest document a command prints (the tree of a chain).
+  int Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
 
   /// Counts the entries of an output list in the progress of a long run.
   void Watch(std::function<std::size_t()> iEntries) { _watched.push_back(std::move(iEntries)); }
@@ -116,6 +120,12 @@ class QOBBrowseSession {
 
   /// Prints the output: the JSON document, or the same for people.
   void Print(std::ostream& oOut) const;
+
+  /// The scene objects the command's arguments named, in order, with the
+  /// argument each came through ("NODE", "--preset", ...).
+  const std::vector<std::pair<std::string, const QOBMemObject*>>& Inputs() const noexcept { return _inputs; }
+  /// The name lists the output document's placeholders stand for.
+  const QOBBrowseNameLists& Lists() const noexcept { return _lists; }
 
  private:
   int _RunHere(const std::function<void(QOBBrowseSession&)>& iCommand);
@@ -134,6 +144,7 @@ class QOBBrowseSession {
   std::chrono::steady_clock::time_point _started;
   std::chrono::steady_clock::time_point _shown;
   bool _progressShown = false;
+  mutable std::vector<std::pair<std::string, const QOBMemObject*>> _inputs;
   std::vector<const std::string*> _objectNames;
   QOBBrowseNameLists _lists;
   /// Object numbers by object, made when a list is first named.
