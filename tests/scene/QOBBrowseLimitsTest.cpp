@@ -196,6 +196,9 @@ class UnreadableSceneTest : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadableSceneTest, IsRefusedWithTheReason) {
   const UnreadableCase& c = GetParam();
+#if defined(_WIN32)
+  GTEST_SKIP() << "the devices are those of a POSIX system";
+#endif
   if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " does not exist here";
   const Outcome run = Browse({c.path, "check"});
   EXPECT_EQ(run.status, 2);

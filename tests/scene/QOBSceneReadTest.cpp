@@ -105,6 +105,9 @@ TEST(SceneReadTest, StopsReadingOneByteBeyondTheBound) {
 }
 
 TEST(SceneReadTest, AReadErrorGivesTheSystemsReason) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the C runtime here reads a stream open for writing only as empty, without an error";
+#endif
   const TempFile file("{}");
   // A stream open for writing only: reading it fails.
   std::FILE* stream = std::fopen(file.Path().string().c_str(), "wb");
