@@ -13,8 +13,15 @@
 #   include/QOBPlatform/             platform interfaces, QOBPlatformExport.h
 #   include/QOBMemPlatform/          in-memory platform API
 #   include/QOBPLMStructureBrowser/  the library's headers, its export header
-#   lib/ (bin/ for DLLs)             the two libraries
+#   lib/                             the two shared libraries; on Windows
+#                                    their import libraries (lib*.dll.a)
+#   bin/                             on Windows, the two DLLs; qob-browse
+#                                    when the tools are built
 #   lib/cmake/QOBPLMStructureBrowser/  the package configuration
+#
+# The headers are C++20 (defaulted comparisons, inline variables), so every
+# target carries cxx_std_20 as a usage requirement: a consumer that sets no
+# standard of its own is compiled as C++20 where it includes them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -31,6 +38,10 @@ set_target_properties(QOBPlatform QOBPLMStructureBrowser PROPERTIES
   VERSION "${PROJECT_VERSION}"
   SOVERSION "${QOB_SOVERSION}")
 
+target_compile_features(QOBPlatform PUBLIC cxx_std_20)
+target_compile_features(QOBMemPlatform INTERFACE cxx_std_20)
+target_compile_features(QOBPLMStructureBrowser PUBLIC cxx_std_20)
+
 set(_qob_platform_includes "${CMAKE_INSTALL_INCLUDEDIR}/QOBPlatform")
 set(_qob_memory_includes "${CMAKE_INSTALL_INCLUDEDIR}/QOBMemPlatform")
 set(_qob_library_includes "${CMAKE_INSTALL_INCLUDEDIR}/QOBPLMStructureBrowser")
@@ -38,6 +49,8 @@ target_include_directories(QOBPlatform INTERFACE $<INSTALL_INTERFACE:${_qob_plat
 target_include_directories(QOBMemPlatform INTERFACE $<INSTALL_INTERFACE:${_qob_memory_includes}>)
 target_include_directories(QOBPLMStructureBrowser INTERFACE $<INSTALL_INTERFACE:${_qob_library_includes}>)
 
+# A DLL is a runtime artifact and goes to bin/, where Windows looks for it
+# beside the programs; its import library is an archive and goes to lib/.
 install(TARGETS QOBPlatform QOBMemPlatform QOBPLMStructureBrowser
   EXPORT QOBPLMStructureBrowserTargets
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"

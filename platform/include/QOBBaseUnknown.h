@@ -1,4 +1,5 @@
-// The root of every platform object and interface.
+/// \file
+/// The root of every platform object and interface.
 #pragma once
 
 #include "QOBIID.h"
@@ -20,7 +21,9 @@ class QOBPLATFORM_EXPORT QOBBaseUnknown {
 
  protected:
   QOBBaseUnknown() = default;
+  /// Copying is for the implementations; it copies no reference count.
   QOBBaseUnknown(const QOBBaseUnknown&) = default;
+  /// Copying is for the implementations; it copies no reference count.
   QOBBaseUnknown& operator=(const QOBBaseUnknown&) = default;
   ~QOBBaseUnknown() = default;
 };

@@ -1,4 +1,5 @@
-// Reference-holding handles on platform objects.
+/// \file
+/// Reference-holding handles on platform objects.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +16,21 @@ class QOBBaseUnknown_var {
   QOBBaseUnknown_var() noexcept = default;
   /// Takes a new reference on `iPtr` (if non-null).
   QOBBaseUnknown_var(QOBBaseUnknown* iPtr) noexcept : _ptr(iPtr) { _AddRef(); }
+  /// A null handle.
   QOBBaseUnknown_var(std::nullptr_t) noexcept {}
+  /// Takes a new reference on the object of `iOther`.
   QOBBaseUnknown_var(const QOBBaseUnknown_var& iOther) noexcept : _ptr(iOther._ptr) { _AddRef(); }
+  /// Takes over the reference of `iOther`, which is left null.
   QOBBaseUnknown_var(QOBBaseUnknown_var&& iOther) noexcept : _ptr(std::exchange(iOther._ptr, nullptr)) {}
   ~QOBBaseUnknown_var() { _Release(); }
 
+  /// Takes a new reference on the object of `iOther`, then releases the old one.
   QOBBaseUnknown_var& operator=(const QOBBaseUnknown_var& iOther) noexcept {
     _Replace(iOther._ptr);
     return *this;
   }
+  /// Releases the old reference and takes over the one of `iOther`, which is
+  /// left null.
   QOBBaseUnknown_var& operator=(QOBBaseUnknown_var&& iOther) noexcept {
     if (this != &iOther) {
       _Release();
@@ -31,6 +38,7 @@ class QOBBaseUnknown_var {
     }
     return *this;
   }
+  /// Takes a new reference on `iPtr` (if non-null), then releases the old one.
   QOBBaseUnknown_var& operator=(QOBBaseUnknown* iPtr) noexcept {
     _Replace(iPtr);
     return *this;
@@ -53,6 +61,7 @@ class QOBBaseUnknown_var {
     _ptr = iPtr;
   }
 
+  /// The object, or null; the handle owns one reference on it.
   QOBBaseUnknown* _ptr = nullptr;
 
  private:
@@ -82,30 +91,39 @@ template <class I>
 class QOBInterface_var : public QOBBaseUnknown_var {
  public:
   QOBInterface_var() noexcept = default;
+  /// A null handle.
   QOBInterface_var(std::nullptr_t) noexcept {}
   /// Takes a new reference on an `I` pointer; no query.
   QOBInterface_var(I* iPtr) noexcept : QOBBaseUnknown_var(iPtr) {}
   /// Casts any other pointer.
   QOBInterface_var(QOBBaseUnknown* iPtr) { __CastTo(iPtr); }
+  /// Takes a new reference on the interface of `iOther`; no query.
   QOBInterface_var(const QOBInterface_var& iOther) noexcept = default;
+  /// Takes over the reference of `iOther`, which is left null; no query.
   QOBInterface_var(QOBInterface_var&& iOther) noexcept = default;
   /// Casts a handle of another interface.
   QOBInterface_var(const QOBBaseUnknown_var& iOther) { __CastTo(iOther.Get()); }
 
+  /// Takes a new reference on the interface of `iOther`; no query.
   QOBInterface_var& operator=(const QOBInterface_var& iOther) noexcept = default;
+  /// Takes over the reference of `iOther`, which is left null; no query.
   QOBInterface_var& operator=(QOBInterface_var&& iOther) noexcept = default;
+  /// Casts a handle of another interface.
   QOBInterface_var& operator=(const QOBBaseUnknown_var& iOther) {
     __CastTo(iOther.Get());
     return *this;
   }
+  /// Takes a new reference on an `I` pointer; no query.
   QOBInterface_var& operator=(I* iPtr) noexcept {
     QOBBaseUnknown_var::operator=(iPtr);
     return *this;
   }
+  /// Casts any other pointer.
   QOBInterface_var& operator=(QOBBaseUnknown* iPtr) {
     __CastTo(iPtr);
     return *this;
   }
+  /// Releases the reference; the handle is null.
   QOBInterface_var& operator=(std::nullptr_t) noexcept {
     _Adopt(nullptr);
     return *this;

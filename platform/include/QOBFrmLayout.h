@@ -1,4 +1,5 @@
-// The layout of the application frame.
+/// \file
+/// The layout of the application frame.
 #pragma once
 
 #include "QOBFrmWindow.h"

@@ -1,4 +1,5 @@
-// A window of the application frame.
+/// \file
+/// A window of the application frame.
 #pragma once
 
 #include "QOBBaseUnknown.h"

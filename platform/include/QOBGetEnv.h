@@ -1,4 +1,5 @@
-// Environment access.
+/// \file
+/// Environment access.
 #pragma once
 
 #include "QOBPlatformExport.h"

@@ -1,4 +1,5 @@
-// The QOBIAlias interface and its handle.
+/// \file
+/// The QOBIAlias interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

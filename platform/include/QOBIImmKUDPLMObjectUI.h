@@ -1,4 +1,5 @@
-// The QOBIImmKUDPLMObjectUI interface and its handle.
+/// \file
+/// The QOBIImmKUDPLMObjectUI interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

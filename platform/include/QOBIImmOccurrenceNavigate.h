@@ -1,4 +1,5 @@
-// The QOBIImmOccurrenceNavigate interface and its handle.
+/// \file
+/// The QOBIImmOccurrenceNavigate interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

@@ -1,4 +1,5 @@
-// The QOBILomObject interface and its handle.
+/// \file
+/// The QOBILomObject interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

@@ -1,4 +1,5 @@
-// The QOBINavigateObject interface and its handle.
+/// \file
+/// The QOBINavigateObject interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

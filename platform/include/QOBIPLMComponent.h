@@ -1,9 +1,11 @@
-// The QOBIPLMComponent interface and its handle.
+/// \file
+/// The QOBIPLMComponent interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"
 
-/// A PLM component: a reference, instance, representation or folder. The library only casts to it and passes its pointer on.
+/// A PLM component: a reference, instance, representation or folder. The
+/// library only casts to it and passes its pointer on.
 class QOBPLATFORM_EXPORT QOBIPLMComponent : public QOBBaseUnknown {
  public:
   /// The identifier that casts to this interface ask for.

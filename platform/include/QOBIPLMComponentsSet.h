@@ -1,4 +1,5 @@
-// The QOBIPLMComponentsSet interface and its handle.
+/// \file
+/// The QOBIPLMComponentsSet interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

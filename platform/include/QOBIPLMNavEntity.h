@@ -1,4 +1,5 @@
-// The QOBIPLMNavEntity interface and its handle.
+/// \file
+/// The QOBIPLMNavEntity interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

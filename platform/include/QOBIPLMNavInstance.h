@@ -1,4 +1,5 @@
-// The QOBIPLMNavInstance interface and its handle.
+/// \file
+/// The QOBIPLMNavInstance interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

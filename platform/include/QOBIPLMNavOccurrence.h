@@ -1,4 +1,5 @@
-// The QOBIPLMNavOccurrence interface and its handle.
+/// \file
+/// The QOBIPLMNavOccurrence interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

@@ -1,4 +1,5 @@
-// The QOBIPLMNavReference interface and its handle.
+/// \file
+/// The QOBIPLMNavReference interface and its handle.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The QOBIPLMNavRepInstance interface and its handle.
+/// \file
+/// The QOBIPLMNavRepInstance interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

@@ -1,4 +1,5 @@
-// The QOBIPLMNavRepOccurrence interface and its handle.
+/// \file
+/// The QOBIPLMNavRepOccurrence interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

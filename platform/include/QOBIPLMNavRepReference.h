@@ -1,4 +1,5 @@
-// The QOBIPLMNavRepReference interface and its handle.
+/// \file
+/// The QOBIPLMNavRepReference interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

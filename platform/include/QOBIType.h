@@ -1,4 +1,5 @@
-// The QOBIType interface and its handle.
+/// \file
+/// The QOBIType interface and its handle.
 #pragma once
 
 #include "QOBInterfaceMacros.h"

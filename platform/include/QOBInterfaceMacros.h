@@ -1,9 +1,10 @@
-// Declaration helpers for platform interfaces and their handles.
+/// \file
+/// Declaration helpers for platform interfaces and their handles.
 #pragma once
 
 #include "QOBBaseUnknown_var.h"
 
-/// Declares the handle class `I_var` of interface `I`: a QOBInterface_var<I>
+/// Declares the handle class `I_var` of interface `I`: a `QOBInterface_var<I>`
 /// under the platform's name for it.
 #define QOB_DECLARE_HANDLE(I)                        \
   class I##_var : public QOBInterface_var<I> {       \

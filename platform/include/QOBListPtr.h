@@ -1,4 +1,5 @@
-// The typed raw-pointer lists.
+/// \file
+/// The typed raw-pointer lists.
 #pragma once
 
 #include "QOBRawCollPV.h"
@@ -15,8 +16,12 @@ class QOBIImmOccurrenceNavigate;
 template <class T>
 class QOBListPtrSlot {
  public:
+  /// The element stored in `iSlot`.
   explicit QOBListPtrSlot(void*& iSlot) noexcept : _slot(iSlot) {}
+  /// The element; no reference is taken.
   operator T*() const noexcept { return static_cast<T*>(_slot); }
+  /// Stores `iPointer` in place of the element; no reference is taken or
+  /// released.
   QOBListPtrSlot& operator=(T* iPointer) noexcept {
     _slot = iPointer;
     return *this;

@@ -1,4 +1,5 @@
-// A list of handles held by value.
+/// \file
+/// A list of handles held by value.
 #pragma once
 
 #include <vector>
@@ -11,7 +12,10 @@
 class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
  public:
   QOBListValQOBBaseUnknown_var() = default;
+  /// A copy: each element takes a reference of its own.
   QOBListValQOBBaseUnknown_var(const QOBListValQOBBaseUnknown_var&) = default;
+  /// A copy: each element takes a reference of its own, the old ones are
+  /// released.
   QOBListValQOBBaseUnknown_var& operator=(const QOBListValQOBBaseUnknown_var&) = default;
   virtual ~QOBListValQOBBaseUnknown_var();
 
@@ -19,6 +23,7 @@ class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
   int Size() const noexcept { return static_cast<int>(_elements.size()); }
   /// The element at `iPosition` (1 to Size()); the platform's error outside.
   QOBBaseUnknown_var& operator[](int iPosition) { return _elements[_Index(iPosition)]; }
+  /// The element at `iPosition` (1 to Size()); the platform's error outside.
   const QOBBaseUnknown_var& operator[](int iPosition) const { return _elements[_Index(iPosition)]; }
   /// Appends a copy of `iElement`.
   void Append(const QOBBaseUnknown_var& iElement) { _elements.push_back(iElement); }

@@ -1,4 +1,5 @@
-// Knowledge typing services.
+/// \file
+/// Knowledge typing services.
 #pragma once
 
 #include "QOBILomObject.h"

@@ -1,4 +1,5 @@
-// The scope during which extended navigation is unlocked.
+/// \file
+/// The scope during which extended navigation is unlocked.
 #pragma once
 
 #include "QOBPlatformExport.h"

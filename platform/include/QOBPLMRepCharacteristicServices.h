@@ -1,4 +1,5 @@
-// Representation characteristics.
+/// \file
+/// Representation characteristics.
 #pragma once
 
 #include "QOBIPLMComponent.h"

@@ -1,4 +1,5 @@
-// PLM type handles and the type descriptor.
+/// \file
+/// PLM type handles and the type descriptor.
 #pragma once
 
 #include <string>
@@ -19,7 +20,9 @@ class QOBPLATFORM_EXPORT QOBPLMTypeH {
   explicit QOBPLMTypeH(QOBIPLMComponent* iComponent);
   /// The PLM type named `iTypeName` in `iRepository`.
   QOBPLMTypeH(const char* iTypeName, QOBPLMRepositoryName iRepository);
+  /// A handle on the same type.
   QOBPLMTypeH(const QOBPLMTypeH&) = default;
+  /// Makes it a handle on the other's type.
   QOBPLMTypeH& operator=(const QOBPLMTypeH&) = default;
   ~QOBPLMTypeH();
 

@@ -1,4 +1,5 @@
-// The error that platform operations raise.
+/// \file
+/// The error that platform operations raise.
 #pragma once
 
 #include <stdexcept>
@@ -10,6 +11,7 @@
 /// pass to its caller.
 class QOBPLATFORM_EXPORT QOBPlatformError : public std::runtime_error {
  public:
+  /// An error whose what() is `iMessage`.
   explicit QOBPlatformError(const std::string& iMessage);
   ~QOBPlatformError() override;
 };

@@ -1,10 +1,12 @@
-// A list of raw pointers.
+/// \file
+/// A list of raw pointers.
 #pragma once
 
 #include "QOBPlatformExport.h"
 
-/// How RemoveAll treats the list's storage.
+/// Settings of the platform's collections.
 namespace QOBCollec {
+/// How RemoveAll treats the list's storage.
 enum MemoryHandling : int {
   /// Keeps the storage for later appends.
   KeepAllocatedMemory = 0,
@@ -25,7 +27,10 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   explicit QOBRawCollPV(int iInitialSize = 0) {
     if (iInitialSize > kInlineCapacity) _Grow(iInitialSize);
   }
+  /// A list of the same pointers; no reference is taken.
   QOBRawCollPV(const QOBRawCollPV& iOther);
+  /// Makes the list hold the same pointers as `iOther`; no reference is
+  /// taken or released.
   QOBRawCollPV& operator=(const QOBRawCollPV& iOther);
   virtual ~QOBRawCollPV();
 

@@ -1,4 +1,5 @@
-// Result codes of the platform, in the COM convention.
+/// \file
+/// Result codes of the platform, in the COM convention.
 #pragma once
 
 #include <cstdint>

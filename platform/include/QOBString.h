@@ -1,4 +1,5 @@
-// The platform's narrow string.
+/// \file
+/// The platform's narrow string.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ class QOBPLATFORM_EXPORT QOBString {
   /// The text, valid while the string lives unchanged.
   const char* CastToCharPtr() const noexcept { return _text.c_str(); }
 
+  /// Same text, same string.
   friend bool operator==(const QOBString&, const QOBString&) = default;
 
  private:

@@ -1,4 +1,5 @@
-// The platform's unicode string.
+/// \file
+/// The platform's unicode string.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ class QOBPLATFORM_EXPORT QOBUnicodeString {
   /// searching in `iMode`; negative exactly when it does not occur there.
   int SearchSubString(const QOBUnicodeString& iText, int iStart, QOBSearchMode iMode) const;
 
+  /// Same text, same string.
   friend bool operator==(const QOBUnicodeString&, const QOBUnicodeString&) = default;
 
  private:

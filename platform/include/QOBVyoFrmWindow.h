@@ -1,4 +1,5 @@
-// A navigator window.
+/// \file
+/// A navigator window.
 #pragma once
 
 #include "QOBBaseUnknown_var.h"

@@ -1,4 +1,5 @@
-// The interfaces an in-memory object can be configured to answer to.
+/// \file
+/// The interfaces an in-memory object can be configured to answer to.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,13 @@ enum class QOBMemInterface : std::uint8_t {
 class QOBMemInterfaces {
  public:
   constexpr QOBMemInterfaces() noexcept = default;
+  /// The set of the interfaces listed: `{NavOccurrence, Component}`.
   constexpr QOBMemInterfaces(std::initializer_list<QOBMemInterface> iInterfaces) noexcept {
     for (QOBMemInterface i : iInterfaces) Add(i);
   }
+  /// Adds `iInterface` to the set.
   constexpr void Add(QOBMemInterface iInterface) noexcept { _bits |= _Bit(iInterface); }
+  /// Whether `iInterface` is in the set.
   constexpr bool Has(QOBMemInterface iInterface) const noexcept { return (_bits & _Bit(iInterface)) != 0; }
   /// Whether a query for `iIID` finds one of the interfaces of the set.
   constexpr bool Has(const IID& iIID) const noexcept {

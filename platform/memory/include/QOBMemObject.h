@@ -1,4 +1,5 @@
-// An in-memory platform object.
+/// \file
+/// An in-memory platform object.
 #pragma once
 
 #include <optional>
@@ -106,31 +107,32 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   static QOBMemObject* From(QOBBaseUnknown* iPointer) noexcept;
 
   // Relations: null or absent means the operation yields nothing.
-  QOBMemObject* referenceOfInstance = nullptr;
-  QOBMemObject* repReferenceOfRepInstance = nullptr;
-  QOBMemObject* instanceOfOccurrence = nullptr;
-  QOBMemObject* referenceOfOccurrence = nullptr;
-  QOBMemObject* repInstanceOfRepOccurrence = nullptr;
-  QOBMemObject* referenceComponent = nullptr;
-  QOBMemObject* instanceComponent = nullptr;
+  // Each is named after the operation that yields it.
+  QOBMemObject* referenceOfInstance = nullptr;  ///< GetReferenceOfInstance.
+  QOBMemObject* repReferenceOfRepInstance = nullptr;  ///< GetRepReferenceOfRepInstance.
+  QOBMemObject* instanceOfOccurrence = nullptr;  ///< GetInstanceOfOccurrence.
+  QOBMemObject* referenceOfOccurrence = nullptr;  ///< GetReferenceOfOccurrence.
+  QOBMemObject* repInstanceOfRepOccurrence = nullptr;  ///< GetRepInstanceOfRepOccurrence.
+  QOBMemObject* referenceComponent = nullptr;  ///< GetReferenceComponent (of a UI object).
+  QOBMemObject* instanceComponent = nullptr;  ///< GetInstanceComponent (of a UI object).
   /// GetChildrenList: no list when absent, else a new list of these.
   std::optional<std::vector<QOBMemObject*>> children;
-  std::vector<QOBMemObject*> childOccurrences;
-  std::vector<QOBMemObject*> repOccurrences;
-  std::vector<QOBMemObject*> childEntities;
-  std::vector<QOBMemObject*> childNavigations;
-  std::vector<QOBMemObject*> components;
+  std::vector<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
+  std::vector<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
+  std::vector<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
+  std::vector<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
+  std::vector<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
-  // Other answers.
-  HRESULT repOccurrencesResult = S_OK;
-  HRESULT childNavigationsResult = S_OK;
-  HRESULT listComponentsResult = S_OK;
-  std::string alias;
-  std::vector<std::string> supports;
-  HRESULT supportsResult = S_OK;
+  // Other answers: the codes that listings return, names and flags.
+  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
+  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
+  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  std::string alias;  ///< GetAliasText.
+  std::vector<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
+  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
   /// The PLM type as a component; empty for none.
   std::string plmType;
-  bool onceInstanciable = false;
+  bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
   /// Whether CLSID_QOBBaseUnknown yields the base object.
   bool baseObject = true;
 

@@ -1,4 +1,5 @@
-// The state of the in-memory platform for one run.
+/// \file
+/// The state of the in-memory platform for one run.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +28,15 @@ struct QOBMemCall {
   /// The number of extended-navigation unlocker scopes open during the call.
   int unlocked = 0;
 
+  /// Same operation, object, argument and scope count.
   friend bool operator==(const QOBMemCall&, const QOBMemCall&) = default;
 };
 
 /// Reference counts and live lists of a scene at one moment.
 struct QOBMemSnapshot {
+  /// The reference count of each object, in the order of QOBMemScene::Objects().
   std::vector<long> refs;
+  /// The lists allocated for callers and not yet deleted.
   long lists = 0;
 };
 
@@ -68,7 +72,12 @@ struct QOBMemFrame {
 /// The static services of the platform (frame, typing) answer from the scene
 /// that is active on the calling thread (see Activation); without one they
 /// answer as an empty platform. Operations on objects use the objects' own
-/// scene.
+/// scene. So a scene is used with an activation open for it around every
+/// call into the library:
+///
+///     QOBMemScene scene;
+///     const QOBMemScene::Activation activation(scene);
+///     // ... build the scene, call the library ...
 ///
 /// A scene and its objects belong to one thread at a time: nothing in them
 /// is guarded against calls from two threads at once. Handing a scene to
@@ -116,9 +125,35 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// thread's (checked in debug builds). An activation belongs to the
   /// thread that made it. Should its scene be destroyed while it is open,
   /// the static services raise until it ends.
+  ///
+  /// The static services are those that are given no object of the scene:
+  /// the frame services (QOBVyoFrmWindow::GetCurrentWindow,
+  /// QOBFrmLayout::GetCurrentLayout) and the typing services that take
+  /// names (QOBLomTypeProtectedServices::RetrieveKnowledgeType,
+  /// QOBPLMTypeDescriptor::IsKindOf, the QOBPLMTypeH of a type name). They
+  /// answer from the innermost activation on the calling thread (Current()).
+  /// Operations on an object, and the services given one (the QOBPLMTypeH of
+  /// a component, QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType,
+  /// QOBPLMRepCharacteristicServices::IsOnceInstanciable), answer from the
+  /// object's own scene, with or without an activation.
+  ///
+  /// An activation forgotten is no error: the static services then answer
+  /// as an empty platform, and the library's answers change without a word.
+  /// There is no navigator window and no frame layout, so root retrieval and
+  /// copy roots find no roots; no knowledge type is known, so IsFolder finds
+  /// no folder; and the PLM type hierarchy is empty, a type being of its own
+  /// kind only, so shade collection leaves out the documents among an
+  /// occurrence's navigation children (a "Manual" deriving from "Document"
+  /// is no document then) while it still walks the occurrences and
+  /// representations. Those calls are neither counted nor traced in the
+  /// scene, nor made to fail by FailAt.
   class QOBPLATFORM_EXPORT Activation {
    public:
+    /// Makes `iScene` the scene the static services answer from on this
+    /// thread until the activation ends.
     explicit Activation(QOBMemScene& iScene) noexcept;
+    /// Gives the static services back to the activation that was innermost
+    /// before this one, or to none.
     ~Activation();
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;
@@ -135,11 +170,16 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// The scene active on this thread (the stand-in of destroyed scenes if
   /// that scene is gone), or null.
   static QOBMemScene* Current() noexcept;
-  /// The navigator window, layout and frame window objects that the frame
-  /// services hand out for this scene (lent, never null; gone with the
-  /// scene).
+  /// The navigator window object that QOBVyoFrmWindow::GetCurrentWindow
+  /// hands out for this scene when frame.navigatorWindow is set (lent,
+  /// never null; gone with the scene).
   QOBVyoFrmWindow& NavigatorWindowObject() noexcept;
+  /// The layout object that QOBFrmLayout::GetCurrentLayout hands out for
+  /// this scene when frame.layout is set (lent, never null; gone with the
+  /// scene).
   QOBFrmLayout& LayoutObject() noexcept;
+  /// The window object that the layout hands out when frame.layoutWindow is
+  /// set (lent, never null; gone with the scene).
   QOBFrmWindow& WindowObject() noexcept;
 
   // Calls.

@@ -1,5 +1,6 @@
-// Counting the unicode strings built with a given text: how a test sees that
-// a function-local string constant of the library is built exactly once.
+/// \file
+/// Counting the unicode strings built with a given text: how a test sees that
+/// a function-local string constant of the library is built exactly once.
 #pragma once
 
 #include <cstdint>
