@@ -15,10 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include <variant>
 
 #include "QOBSafeText.h"
+#include "QOBSuggest.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -363,10 +365,55 @@ const AnswerField kAnswerFields[] = {
     {"baseObject", std::nullopt},
 };
 
+// The keys of the levels other than objects'.
+constexpr std::string_view kTopKeys[] = {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"};
+constexpr std::string_view kNavigatorWindowKeys[] = {"root"};
+constexpr std::string_view kLayoutKeys[] = {"window"};
+constexpr std::string_view kWindowKeys[] = {"content"};
+constexpr std::string_view kHelperKeys[] = {"roots", "types"};
+
+/// The keys an object may have: its interfaces, then the relations, the
+/// result codes and the other answers, in the order of their tables.
+std::vector<std::string_view> ObjectKeys() {
+  std::vector<std::string_view> keys = {"interfaces"};
+  for (const Relation& relation : kRelations) keys.push_back(relation.key);
+  for (const CodeField& field : kCodeFields) keys.push_back(field.key);
+  for (const AnswerField& answer : kAnswerFields) keys.push_back(answer.key);
+  return keys;
+}
+
 const std::pair<std::string_view, HRESULT> kCodeNames[] = {
     {"S_OK", S_OK}, {"S_FALSE", S_FALSE}, {"E_FAIL", E_FAIL}, {"E_INVALIDARG", E_INVALIDARG}};
 
 const char* const kDefaultRootTypes[] = {"Document", "PLMDMTDocument"};
+
+/// The names the library looks for in the strings of a scene, by where it
+/// looks for them; near misses of these are warned about.
+constexpr std::string_view kSelectionAlias[] = {"Selected Objects"};
+constexpr std::string_view kWorkingAreaMarker = "_Working_Area";
+constexpr std::string_view kFolderTypes[] = {"ZALFLD_FolderRootReference", "ZALFLD_FolderReference",
+                                             "ZALFLD_FolderInstance"};
+constexpr std::string_view kSimulationType[] = {"HUXObjSimulationObjectGeneric"};
+constexpr std::string_view kDocumentTypes[] = {"Document", "PLMDMTDocument"};
+
+/// The warning for `iText` at `iPlace` when it is a near miss of one of
+/// `iLookedFor` and equals none of them.
+std::optional<QOBSceneWarning> NearMiss(const Place& iPlace, std::string_view iText,
+                                        std::span<const std::string_view> iLookedFor) {
+  if (std::find(iLookedFor.begin(), iLookedFor.end(), iText) != iLookedFor.end()) return std::nullopt;
+  for (std::string_view name : iLookedFor)
+    if (const std::optional<std::string> difference = QOBNearDifference(iText, name))
+      return QOBSceneWarning{iPlace.Text(), QOBSafeQuote(iText) + " differs from " + QOBSafeQuote(name) +
+                                                ", which the library looks for, " + *difference};
+  return std::nullopt;
+}
+
+/// Appends the warning for `iText`, if it is a near miss (see NearMiss).
+void WarnOfNearMiss(std::vector<QOBSceneWarning>& ioWarnings, const Place& iPlace, std::string_view iText,
+                    std::span<const std::string_view> iLookedFor) {
+  if (std::optional<QOBSceneWarning> warning = NearMiss(iPlace, iText, iLookedFor))
+    ioWarnings.push_back(std::move(*warning));
+}
 
 /// Walks a parsed document, checking it as it builds the scene.
 class SceneReader {
@@ -379,7 +426,7 @@ class SceneReader {
     const Json& document = iParsed.json;
     const Place top;
     _Expect(document, top, Json::value_t::object, "a JSON object");
-    _ExpectKeys(document, top, {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"});
+    _ExpectKeys(document, top, kTopKeys);
     if (const Json* objects = _Member(document, "objects"))
       _ReadObjects(*objects, iParsed.objectNames, top.Key("objects"));
     _ReadPLMTypes(_Member(document, "plmTypes"), top.Key("plmTypes"));
@@ -407,12 +454,13 @@ class SceneReader {
     if (iValue.type() != iType) _Fail(iPlace, "must be " + std::string(iWhat) + ", not " + Kind(iValue));
   }
 
-  void _ExpectKeys(const Json& iObject, const Place& iPlace, std::initializer_list<std::string_view> iKnown) const {
+  void _ExpectKeys(const Json& iObject, const Place& iPlace, std::span<const std::string_view> iKnown) const {
     for (const auto& [key, value] : iObject.items()) {
       if (std::find(iKnown.begin(), iKnown.end(), key) != iKnown.end()) continue;
       std::string known;
       for (std::string_view k : iKnown) known += (known.empty() ? "" : ", ") + std::string(k);
-      _Fail(iPlace.Key(key), "unknown key " + QOBSafeQuote(key) + " (expected one of: " + known + ")");
+      _Fail(iPlace.Key(key),
+            "unknown key " + QOBSafeQuote(key) + " (expected one of: " + known + ")" + QOBDidYouMean(key, iKnown));
     }
   }
 
@@ -431,7 +479,7 @@ class SceneReader {
 
   QOBMemObject& _Object(const std::string& iName, const Place& iPlace) const {
     QOBMemObject* object = _file.scene->Find(iName);
-    if (!object) _Fail(iPlace, "no object named " + QOBSafeQuote(iName));
+    if (!object) _Fail(iPlace, "no object named " + QOBSafeQuote(iName) + QOBDidYouMeanObject(*_file.scene, iName));
     return *object;
   }
 
@@ -513,11 +561,17 @@ class SceneReader {
         const Json& name = (*names)[i];
         _Expect(name, place.Index(i), Json::value_t::string, "an interface name");
         const std::optional<QOBMemInterface> interface = QOBMemInterfaceNamed(name.get_ref<const std::string&>());
-        if (!interface) _Fail(place.Index(i), "unknown interface " + QOBSafeQuote(name.get_ref<const std::string&>()));
+        if (!interface) _Fail(place.Index(i), _UnknownInterface(name.get_ref<const std::string&>()));
         interfaces.Add(*interface);
       }
     }
     _Scene().Add(iName, interfaces);
+  }
+
+  static std::string _UnknownInterface(const std::string& iName) {
+    QOBNearestName nearest(iName);
+    for (QOBMemInterface i : QOBMemAllInterfaces) nearest.Consider(QOBMemInterfaceName(i));
+    return "unknown interface " + QOBSafeQuote(iName) + nearest.DidYouMean();
   }
 
   void _Needs(const QOBMemObject& iObject, QOBMemInterface iInterface, const Place& iPlace) const {
@@ -541,7 +595,7 @@ class SceneReader {
         _ReadAnswer(oObject, key, value, place);
       } else {
         _Fail(place, "unknown key " + QOBSafeQuote(key) + " (an object has interfaces, relations such as " +
-                         "childOccurrences, and answers such as plmType)");
+                         "childOccurrences, and answers such as plmType)" + QOBDidYouMean(key, ObjectKeys()));
       }
     }
   }
@@ -594,6 +648,8 @@ class SceneReader {
         _CheckName(type, place);
         std::optional<std::string> parentName;
         if (!parent.is_null()) parentName = _Name(parent, place, "a type name or null");
+        WarnOfNearMiss(_file.typeWarnings, place, type, kDocumentTypes);
+        if (parentName) WarnOfNearMiss(_file.typeWarnings, place, *parentName, kDocumentTypes);
         parents.emplace(type, parentName);
         order.push_back(type);
       }
@@ -645,7 +701,10 @@ class SceneReader {
   }
 
   void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) {
-    _Scene().SetKnowledgeTypes(_Names(iTypes, iPlace));
+    const std::vector<std::string> names = _Names(iTypes, iPlace);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      WarnOfNearMiss(_file.typeWarnings, iPlace.Index(i), names[i], kFolderTypes);
+    _Scene().SetKnowledgeTypes(names);
   }
 
   // Frame.
@@ -653,7 +712,7 @@ class SceneReader {
   void _ReadNavigatorWindow(const Json& iWindow, const Place& iPlace) {
     if (iWindow.is_null()) return;
     _Expect(iWindow, iPlace, Json::value_t::object, "an object or null");
-    _ExpectKeys(iWindow, iPlace, {"root"});
+    _ExpectKeys(iWindow, iPlace, kNavigatorWindowKeys);
     _Scene().frame.navigatorWindow = true;
     if (const Json* root = _Member(iWindow, "root"))
       _Scene().frame.navigatorRoot = _OptionalObject(*root, iPlace.Key("root"));
@@ -662,13 +721,13 @@ class SceneReader {
   void _ReadLayout(const Json& iLayout, const Place& iPlace) {
     if (iLayout.is_null()) return;
     _Expect(iLayout, iPlace, Json::value_t::object, "an object or null");
-    _ExpectKeys(iLayout, iPlace, {"window"});
+    _ExpectKeys(iLayout, iPlace, kLayoutKeys);
     _Scene().frame.layout = true;
     const Json* window = _Member(iLayout, "window");
     if (!window || window->is_null()) return;
     const Place place = iPlace.Key("window");
     _Expect(*window, place, Json::value_t::object, "an object or null");
-    _ExpectKeys(*window, place, {"content"});
+    _ExpectKeys(*window, place, kWindowKeys);
     _Scene().frame.layoutWindow = true;
     if (const Json* content = _Member(*window, "content"))
       _Scene().frame.content = _OptionalObject(*content, place.Key("content"));
@@ -678,7 +737,7 @@ class SceneReader {
 
   void _ReadHelper(const Json& iHelper, const Place& iPlace) {
     _Expect(iHelper, iPlace, Json::value_t::object, "an object");
-    _ExpectKeys(iHelper, iPlace, {"roots", "types"});
+    _ExpectKeys(iHelper, iPlace, kHelperKeys);
     if (const Json* roots = _Member(iHelper, "roots")) {
       const Place place = iPlace.Key("roots");
       _Expect(*roots, place, Json::value_t::object, "an object of root lists by content object");
@@ -755,7 +814,101 @@ std::unique_ptr<std::FILE, FileCloser> OpenToRead(const std::filesystem::path& i
 #endif
 }
 
+// Warnings that need the whole scene.
+
+/// Appends the warnings about the strings of an object that the library
+/// looks for: its alias, its PLM type and the knowledge types it supports.
+void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::vector<QOBSceneWarning>& ioWarnings) {
+  if (!iObject.alias.empty()) {
+    const Place alias = iPlace.Key("alias");
+    WarnOfNearMiss(ioWarnings, alias, iObject.alias, kSelectionAlias);
+    if (QOBNearlyContains(iObject.alias, kWorkingAreaMarker))
+      ioWarnings.push_back({alias.Text(), QOBSafeQuote(iObject.alias) + " does not contain " +
+                                              QOBSafeQuote(kWorkingAreaMarker) +
+                                              ", which the library looks for, but something near it"});
+  }
+  if (!iObject.plmType.empty()) WarnOfNearMiss(ioWarnings, iPlace.Key("plmType"), iObject.plmType, kDocumentTypes);
+  const Place supports = iPlace.Key("supports");
+  for (std::size_t i = 0; i < iObject.supports.size(); ++i)
+    WarnOfNearMiss(ioWarnings, supports.Index(i), iObject.supports[i], kFolderTypes);
+}
+
+/// Calls `iVisit` with every target of every relation of `iObject`.
+template <class Visit>
+void ForEachTarget(const QOBMemObject& iObject, Visit&& iVisit) {
+  for (const Relation& relation : kRelations) {
+    std::visit(
+        [&](auto iMember) {
+          using Member = decltype(iMember);
+          if constexpr (std::is_same_v<Member, SingleRelation>) {
+            iVisit(iObject.*iMember);
+          } else if constexpr (std::is_same_v<Member, ListRelation>) {
+            for (const QOBMemObject* target : iObject.*iMember) iVisit(target);
+          } else if (iObject.*iMember) {
+            for (const QOBMemObject* target : *(iObject.*iMember)) iVisit(target);
+          }
+        },
+        relation.member);
+  }
+}
+
+/// The objects that something names: the frame, the helper, or a relation
+/// of another object.
+std::unordered_set<const QOBMemObject*> NamedObjects(const QOBSceneFile& iFile) {
+  const QOBMemScene& scene = *iFile.scene;
+  std::unordered_set<const QOBMemObject*> named = {scene.frame.navigatorRoot, scene.frame.content};
+  for (const auto& [content, roots] : iFile.helper.roots) {
+    named.insert(content);
+    named.insert(roots.begin(), roots.end());
+  }
+  for (const auto& [type, components] : iFile.helper.types) named.insert(components.begin(), components.end());
+  for (const QOBMemObject* object : scene.Objects()) {
+    if (!object) continue;
+    ForEachTarget(*object, [&](const QOBMemObject* iTarget) {
+      if (iTarget != object) named.insert(iTarget);
+    });
+  }
+  return named;
+}
+
+const std::string kUnreachable =
+    "nothing reaches this object: neither the frame nor the helper nor a relation of another object names it";
+
 }  // namespace
+
+std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile) {
+  std::vector<QOBSceneWarning> warnings;
+  const Place objects = Place().Key("objects");
+  const std::vector<QOBMemObject*>& all = iFile.scene->Objects();
+  for (const QOBMemObject* object : all)
+    if (object) WarnOfObjectStrings(*object, objects.Key(object->Name()), warnings);
+  warnings.insert(warnings.end(), iFile.typeWarnings.begin(), iFile.typeWarnings.end());
+  const Place types = Place().Key("helper").Key("types");
+  for (const auto& [type, components] : iFile.helper.types) WarnOfNearMiss(warnings, types.Key(type), type, kSimulationType);
+  const std::unordered_set<const QOBMemObject*> named = NamedObjects(iFile);
+  for (const QOBMemObject* object : all)
+    if (object && !named.contains(object)) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});
+  return warnings;
+}
+
+const std::map<std::string_view, std::vector<std::string_view>, std::less<>>& QOBSceneKeys() {
+  static const std::map<std::string_view, std::vector<std::string_view>, std::less<>> keys = {
+      {"top", {std::begin(kTopKeys), std::end(kTopKeys)}},
+      {"object", ObjectKeys()},
+      {"navigatorWindow", {std::begin(kNavigatorWindowKeys), std::end(kNavigatorWindowKeys)}},
+      {"layout", {std::begin(kLayoutKeys), std::end(kLayoutKeys)}},
+      {"window", {std::begin(kWindowKeys), std::end(kWindowKeys)}},
+      {"helper", {std::begin(kHelperKeys), std::end(kHelperKeys)}},
+  };
+  return keys;
+}
+
+std::string QOBDidYouMeanObject(const QOBMemScene& iScene, std::string_view iName) {
+  QOBNearestName nearest(iName);
+  for (const QOBMemObject* object : iScene.Objects())
+    if (object) nearest.Consider(object->Name());
+  return nearest.DidYouMean();
+}
 
 QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
   const std::string source = QOBSafeText(iSource);
