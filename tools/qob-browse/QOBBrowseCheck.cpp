@@ -1,5 +1,6 @@
 // `check`: what the loaded scene holds, read back from the platform objects
-// (so that it shows the defaults the loader filled in, too).
+// (so that it shows the defaults the loader filled in, too), and what in it
+// is likely not what was meant.
 #include <variant>
 
 #include "QOBBrowseCommands.h"
@@ -96,6 +97,14 @@ QOBBrowseJson Helper(const QOBMemScene& iScene, const QOBSceneHelperAnswers& iAn
   return {{"roots", roots}, {"types", types}};
 }
 
+/// The scene's warnings, each with its place in the document.
+QOBBrowseJson Warnings(const QOBSceneFile& iFile) {
+  QOBBrowseJson warnings = QOBBrowseJson::array();
+  for (QOBSceneWarning& warning : QOBSceneWarnings(iFile))
+    warnings.push_back({{"place", std::move(warning.place)}, {"warning", std::move(warning.warning)}});
+  return warnings;
+}
+
 void RunCheck(QOBBrowseSession& ioSession) {
   const QOBMemScene& scene = ioSession.Scene();
   QOBBrowseJson objects = QOBBrowseJson::object();
@@ -107,6 +116,7 @@ void RunCheck(QOBBrowseSession& ioSession) {
   output["objects"] = std::move(objects);
   output.update(Frame(scene.frame));
   output["helper"] = Helper(scene, ioSession.HelperAnswers());
+  output["warnings"] = Warnings(ioSession.File());
 }
 }  // namespace
 

@@ -126,7 +126,9 @@ QOBBrowseSession::QOBBrowseSession(QOBSceneFile& ioFile, const QOBBrowseOptions&
 QOBMemObject* QOBBrowseSession::Object(std::string_view iWhat, const std::string& iName) const {
   if (iName == kNullArgument) return nullptr;
   QOBMemObject* object = Scene().Find(iName);
-  if (!object) throw QOBBrowseArgumentError(std::string(iWhat) + ": no object named " + Quote(iName));
+  if (!object)
+    throw QOBBrowseArgumentError(std::string(iWhat) + ": no object named " + Quote(iName) +
+                                 QOBDidYouMeanObject(Scene(), iName));
   _inputs.emplace_back(std::string(iWhat), object);
   return object;
 }

@@ -70,6 +70,7 @@ class QOBBrowseSession {
 
   QOBMemScene& Scene() const noexcept { return *_file.scene; }
   const QOBSceneHelperAnswers& HelperAnswers() const noexcept { return _file.helper; }
+  const QOBSceneFile& File() const noexcept { return _file; }
   const QOBBrowseOptions& Options() const noexcept { return _options; }
 
   // Arguments. `iWhat` names the argument in messages ("NODE", "--reference-in").
