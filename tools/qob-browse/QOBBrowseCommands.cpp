@@ -11,6 +11,8 @@ constexpr QOBBrowseCommand kCommands[] = {
     {"roots", "run RetrieveRootsNoFake, with a helper answering from the scene", QOBBrowseDeclareRoots},
     {"copy-roots", "run GetPLMCopyRoots, with a helper answering from the scene", QOBBrowseDeclareCopyRoots},
     {"shade", "run GetRecursiveItemsToShade on NODE into two empty lists", QOBBrowseDeclareShade},
+    {"tree", "print the structure under NODE, or under every root, along every relation; calls nothing",
+     QOBBrowseDeclareTree},
 };
 }  // namespace
 

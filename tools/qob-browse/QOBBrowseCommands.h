@@ -37,6 +37,9 @@ QOBBrowseRunner QOBBrowseDeclareCopyRoots(CLI::App& ioSubcommand);
 /// `shade NODE`: GetRecursiveItemsToShade into two empty lists, whose entries
 /// are printed and then released.
 QOBBrowseRunner QOBBrowseDeclareShade(CLI::App& ioSubcommand);
+/// `tree [NODE]`: the structure under NODE, or under every object that no
+/// other names, along every relation, read from the scene; calls nothing.
+QOBBrowseRunner QOBBrowseDeclareTree(CLI::App& ioSubcommand);
 
 /// Whether a command-line word reads as an option ("--json", "-x") rather
 /// than as a value.

@@ -1,5 +1,6 @@
 // `--graph FILE`: a picture of the scene with what a command was given and
-// what it found.
+// what it found, drawn by Graphviz. A build without Graphviz's libraries
+// (the Windows cross build) cannot draw, and says so.
 #pragma once
 
 #include <string>
@@ -11,10 +12,16 @@ bool QOBBrowseCanDraw() noexcept;
 /// The one line that says a build cannot draw.
 std::string QOBBrowseCannotDraw();
 
-/// Draws the scene of `iSession` after its command ran into `iPath`, in the
-/// format its extension names (.svg, .png or .dot): each object a node with
-/// its name and interfaces, each relation an edge named after it, the
-/// command's inputs marked and its outputs highlighted with their list and
-/// position. Returns an empty string, or the one line that says why the
-/// picture could not be made.
-std::string QOBBrowseWriteGraph(const QOBBrowseSession& iSession, const std::string& iPath);
+/// The one line that refuses `--graph iPath` before the command runs: this
+/// build cannot draw, or the path does not end in .svg, .png or .dot (in
+/// any case). Empty when the picture can be drawn there.
+std::string QOBBrowseRefuseGraph(const std::string& iPath);
+
+/// Draws the scene of `ioSession` after its command ran into `iPath`, in the
+/// format its extension names: each object a node with its name and
+/// interfaces, each relation an edge named after it, the command's inputs
+/// marked and its outputs highlighted with their list and position (see
+/// QOBBrowseChoosePicture for what a large scene shows). Reads the session's
+/// output document. Returns an empty string, or the one line that says why
+/// the picture could not be made or written.
+std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& iPath);

@@ -1,0 +1,220 @@
+#include "QOBBrowsePicture.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "QOBBrowseRelations.h"
+
+namespace {
+/// How many positions a mark lists of one output list before it says how
+/// many more there are.
+constexpr std::size_t kPositionsShown = 3;
+
+/// The keys of the output document whose strings are names of output
+/// objects: the single outputs of resolve.
+constexpr std::string_view kNameKeys[] = {"reference", "instance"};
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+/// The scene's objects by number, and back.
+class Numbers {
+ public:
+  explicit Numbers(const QOBMemScene& iScene) : _objects(iScene.Objects()) {
+    for (std::size_t i = 0; i < _objects.size(); ++i)
+      if (_objects[i]) _numbers.emplace(_objects[i], i);
+  }
+  std::size_t Size() const noexcept { return _objects.size(); }
+  const QOBMemObject* Object(std::size_t iNumber) const noexcept { return _objects[iNumber]; }
+  /// The number of `iObject`; kNone for null or an object of no scene.
+  std::size_t Of(const QOBMemObject* iObject) const {
+    const auto where = iObject ? _numbers.find(iObject) : _numbers.end();
+    return where == _numbers.end() ? kNone : where->second;
+  }
+
+ private:
+  const std::vector<QOBMemObject*>& _objects;
+  std::unordered_map<const QOBMemObject*, std::size_t> _numbers;
+};
+
+/// The marks of the objects that have any, by object number, in the order
+/// they were first marked.
+class MarkBook {
+ public:
+  explicit MarkBook(std::size_t iObjects) : _slots(iObjects, kNone) {}
+
+  QOBBrowseMarks& Of(std::size_t iNumber) {
+    if (_slots[iNumber] == kNone) {
+      _slots[iNumber] = _marks.size();
+      _marks.emplace_back();
+      _marked.push_back(iNumber);
+    }
+    return _marks[_slots[iNumber]];
+  }
+  /// The marks of an object, or null.
+  const QOBBrowseMarks* Find(std::size_t iNumber) const {
+    return _slots[iNumber] == kNone ? nullptr : &_marks[_slots[iNumber]];
+  }
+  /// How many objects the scene has.
+  std::size_t Size() const noexcept { return _slots.size(); }
+  /// The objects marked, in the order they were first marked.
+  const std::vector<std::size_t>& Marked() const noexcept { return _marked; }
+
+ private:
+  std::vector<std::size_t> _slots;
+  std::vector<QOBBrowseMarks> _marks;
+  std::vector<std::size_t> _marked;
+};
+
+/// Marks the objects the command's arguments named; an argument given more
+/// than once ("--preset") numbers its objects.
+void MarkInputs(const QOBBrowseSession& iSession, const Numbers& iNumbers, MarkBook& ioBook) {
+  std::unordered_map<std::string, std::size_t> given, seen;
+  for (const auto& [argument, object] : iSession.Inputs()) ++given[argument];
+  for (const auto& [argument, object] : iSession.Inputs()) {
+    const std::size_t number = iNumbers.Of(object);
+    const std::size_t position = ++seen[argument];
+    if (number == kNone) continue;
+    ioBook.Of(number).inputs.push_back(given[argument] > 1 ? argument + " #" + std::to_string(position) : argument);
+  }
+}
+
+/// Marks the objects of one output list with their positions.
+void MarkList(const std::string& iList, const std::vector<std::uint32_t>& iEntries, MarkBook& ioBook) {
+  // Per object: which of its outputs is this list's mark, and how many
+  // positions the list holds it at.
+  std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> written;
+  for (std::size_t position = 1; position <= iEntries.size(); ++position) {
+    const std::uint32_t entry = iEntries[position - 1];
+    if (entry == QOBBrowseNameLists::kNull || entry > ioBook.Size()) continue;
+    const std::size_t number = entry - 1;
+    std::vector<std::string>& outputs = ioBook.Of(number).outputs;
+    auto [where, first] = written.try_emplace(number, outputs.size(), 0);
+    auto& [mark, count] = where->second;
+    if (first)
+      outputs.push_back(iList + " #" + std::to_string(position));
+    else if (count < kPositionsShown)
+      outputs[mark] += ", #" + std::to_string(position);
+    ++count;
+  }
+  for (const auto& [number, markAndCount] : written)
+    if (const auto& [mark, count] = markAndCount; count > kPositionsShown)
+      ioBook.Of(number).outputs[mark] += " and " + std::to_string(count - kPositionsShown) + " more";
+}
+
+bool IsNameKey(std::string_view iKey) {
+  for (std::string_view key : kNameKeys)
+    if (iKey == key) return true;
+  return false;
+}
+
+/// Marks the objects of the output document: the entries of its lists, and
+/// the single outputs named under kNameKeys. Walks the document without
+/// recursion; a member's path joins the keys above it with '.'.
+void MarkOutputs(QOBBrowseSession& ioSession, const Numbers& iNumbers, MarkBook& ioBook) {
+  std::vector<std::pair<const QOBBrowseJson*, std::string>> pending = {{&ioSession.Output(), ""}};
+  while (!pending.empty()) {
+    const QOBBrowseJson* value = pending.back().first;
+    const std::string path = std::move(pending.back().second);
+    pending.pop_back();
+    if (!value->is_object()) continue;
+    // In reverse, so that members come off the stack in document order.
+    std::vector<std::pair<const QOBBrowseJson*, std::string>> members;
+    for (const auto& [key, member] : value->items()) {
+      const std::string memberPath = path.empty() ? key : path + "." + key;
+      if (const std::vector<std::uint32_t>* list = ioSession.Lists().Kept(member)) {
+        MarkList(memberPath, *list, ioBook);
+      } else if (member.is_string() && IsNameKey(key)) {
+        const std::size_t number = iNumbers.Of(ioSession.Scene().Find(member.get<std::string>()));
+        if (number != kNone) ioBook.Of(number).outputs.push_back(memberPath);
+      } else if (member.is_object()) {
+        members.emplace_back(&member, memberPath);
+      }
+    }
+    pending.insert(pending.end(), members.rbegin(), members.rend());
+  }
+}
+
+/// The objects to draw, as numbers in scene order.
+std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook) {
+  std::vector<bool> chosen(iNumbers.Size(), false);
+  std::size_t count = 0;
+  const auto take = [&](std::size_t iNumber) {
+    if (count < QOBBrowsePictureMaxObjects && !chosen[iNumber] && iNumbers.Object(iNumber)) {
+      chosen[iNumber] = true;
+      ++count;
+    }
+  };
+  std::size_t objects = 0;
+  for (std::size_t number = 0; number < iNumbers.Size(); ++number) objects += iNumbers.Object(number) ? 1 : 0;
+  if (objects > QOBBrowsePictureMaxObjects)
+    for (std::size_t number : iBook.Marked()) take(number);
+  if (count == 0)
+    for (std::size_t number = 0; number < iNumbers.Size(); ++number) take(number);
+  // The neighbours of what is marked, along a relation either way.
+  const std::vector<bool> marked = chosen;
+  for (std::size_t number = 0; number < iNumbers.Size() && count < QOBBrowsePictureMaxObjects; ++number) {
+    const QOBMemObject* object = iNumbers.Object(number);
+    if (!object) continue;
+    for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation)
+      for (const QOBMemObject* target : QOBBrowseRelationTargets(*object, relation)) {
+        const std::size_t other = iNumbers.Of(target);
+        if (other == kNone) continue;
+        if (marked[number]) take(other);
+        if (marked[other]) take(number);
+      }
+  }
+  std::vector<std::size_t> drawn;
+  for (std::size_t number = 0; number < iNumbers.Size(); ++number)
+    if (chosen[number]) drawn.push_back(number);
+  return drawn;
+}
+
+/// The edges between the objects drawn, each relation's entries naming the
+/// same object merged into one.
+void AddEdges(const Numbers& iNumbers, const std::vector<std::size_t>& iDrawn, QOBBrowsePicture& ioPicture) {
+  std::unordered_map<std::size_t, std::size_t> positions;
+  for (std::size_t position = 0; position < iDrawn.size(); ++position) positions.emplace(iDrawn[position], position);
+  std::unordered_map<std::size_t, std::size_t> edgeTo;  // target position -> edge, for one relation
+  for (std::size_t from = 0; from < iDrawn.size(); ++from) {
+    const QOBMemObject& object = *iNumbers.Object(iDrawn[from]);
+    for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation) {
+      edgeTo.clear();
+      for (const QOBMemObject* target : QOBBrowseRelationTargets(object, relation)) {
+        std::size_t to = QOBBrowseEdge::kNull;
+        if (target) {
+          const auto where = positions.find(iNumbers.Of(target));
+          if (where == positions.end()) continue;
+          to = where->second;
+        }
+        if (const auto edge = edgeTo.find(to); edge != edgeTo.end()) {
+          ++ioPicture.edges[edge->second].count;
+        } else if (ioPicture.edges.size() < QOBBrowsePictureMaxEdges) {
+          edgeTo.emplace(to, ioPicture.edges.size());
+          ioPicture.edges.push_back({from, to, relation, 1});
+          ioPicture.drawsNull = ioPicture.drawsNull || !target;
+        } else {
+          ++ioPicture.edgesLeftOut;
+        }
+      }
+    }
+  }
+}
+}  // namespace
+
+QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession) {
+  const Numbers numbers(ioSession.Scene());
+  MarkBook book(numbers.Size());
+  MarkInputs(ioSession, numbers, book);
+  MarkOutputs(ioSession, numbers, book);
+  const std::vector<std::size_t> drawn = Choose(numbers, book);
+  QOBBrowsePicture picture;
+  for (std::size_t number : drawn) {
+    picture.objects.push_back(numbers.Object(number));
+    const QOBBrowseMarks* marks = book.Find(number);
+    picture.marks.push_back(marks ? *marks : QOBBrowseMarks{});
+  }
+  for (std::size_t number = 0; number < numbers.Size(); ++number)
+    if (numbers.Object(number)) ++picture.sceneObjects;
+  AddEdges(numbers, drawn, picture);
+  return picture;
+}

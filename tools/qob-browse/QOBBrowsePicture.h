@@ -1,0 +1,63 @@
+// What the picture of a scene (--graph FILE) shows: which objects, which
+// relations between them, and how the command's inputs and outputs are
+// marked. Drawing it is QOBBrowseGraph's work.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QOBBrowseSession.h"
+
+/// How many objects a picture shows at most, so that laying it out takes a
+/// bounded time.
+inline constexpr std::size_t QOBBrowsePictureMaxObjects = 300;
+/// How many edges a picture shows at most.
+inline constexpr std::size_t QOBBrowsePictureMaxEdges = 1200;
+
+/// What a picture says of one object besides its name and interfaces.
+struct QOBBrowseMarks {
+  /// The arguments that named it: "NODE", "--preset #2".
+  std::vector<std::string> inputs;
+  /// Where the command's outputs hold it: "items #3", "roots #1, #4",
+  /// "getReference.reference".
+  std::vector<std::string> outputs;
+};
+
+/// The entries of one relation from one object to one other (or to null),
+/// drawn as one edge.
+struct QOBBrowseEdge {
+  /// Stands for a null entry in `to`.
+  static constexpr std::size_t kNull = std::numeric_limits<std::size_t>::max();
+  /// Positions in QOBBrowsePicture::objects.
+  std::size_t from, to;
+  /// The relation (QOBBrowseRelationName).
+  std::size_t relation;
+  /// How many entries of the relation name that object.
+  std::size_t count;
+};
+
+/// What a picture shows of a scene after a command ran.
+struct QOBBrowsePicture {
+  /// The objects drawn, in scene order.
+  std::vector<const QOBMemObject*> objects;
+  /// Their marks, by position in `objects`.
+  std::vector<QOBBrowseMarks> marks;
+  std::vector<QOBBrowseEdge> edges;
+  /// How many objects the scene has.
+  std::size_t sceneObjects = 0;
+  /// Edges between objects drawn that are beyond QOBBrowsePictureMaxEdges.
+  std::size_t edgesLeftOut = 0;
+  /// Whether any edge goes to null.
+  bool drawsNull = false;
+};
+
+/// Chooses what to draw of the session's scene after its command ran: every
+/// object of a scene of at most QOBBrowsePictureMaxObjects; of a larger one,
+/// the command's inputs and outputs, then the objects next to them along a
+/// relation (either way), up to that many (without inputs or outputs, the
+/// first objects in scene order). Each object is marked with the arguments
+/// that named it and with the lists and positions of the output document
+/// that hold it. Linear in the scene and its output.
+QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession);

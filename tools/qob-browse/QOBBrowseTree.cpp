@@ -1,0 +1,279 @@
+// `tree [NODE]`: the structure of the scene along every relation, read from
+// the objects themselves; calls nothing of the library.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "QOBBrowseCommands.h"
+#include "QOBBrowseRelations.h"
+#include "QOBSafeText.h"
+
+namespace {
+/// Lines deeper than this many levels are indented as this one and show
+/// their level as a number (`[41]`): a chain of 100,000 levels, indented two
+/// spaces a level, would take 10^10 spaces.
+constexpr std::size_t kIndentedLevels = 40;
+
+/// Stands for the relation of a root line, which comes through none.
+constexpr std::size_t kNoRelation = QOBBrowseRelationCount;
+
+/// What a line of the tree shows of its object.
+enum class Shown { Expanded, Again, Cycle, Null };
+
+/// One line of the tree.
+struct TreeLine {
+  /// 0 for a root.
+  std::size_t level;
+  /// The relation it comes through, or kNoRelation.
+  std::size_t via;
+  const QOBMemObject* object;
+  Shown shown;
+  /// Whether the lines of the object's relations follow (an expanded object
+  /// whose relations yield anything); Close follows them.
+  bool opens;
+};
+
+/// Walks the trees of a scene depth first, without recursion, and hands
+/// their lines to a printer: `Line(line)` for each, `Close(level)` after the
+/// lines under one that opens. Each object is expanded once: memory is linear
+/// in the objects, lines in the relations' entries.
+class TreeWalk {
+ public:
+  explicit TreeWalk(const QOBMemScene& iScene) : _objects(iScene.Objects()) {
+    _numbers.reserve(_objects.size());
+    for (std::size_t i = 0; i < _objects.size(); ++i)
+      if (_objects[i]) _numbers.emplace(_objects[i], i);
+    _states.assign(_objects.size(), Unseen);
+  }
+
+  /// The tree under `iRoot` (null: the null entry alone).
+  template <class Printer>
+  void From(const QOBMemObject* iRoot, Printer& ioPrinter) {
+    Visit(iRoot, 0, kNoRelation, ioPrinter);
+    while (!_path.empty()) {
+      Frame& frame = _path.back();
+      const QOBMemObject* target = nullptr;
+      std::size_t relation = 0;
+      if (Next(frame, target, relation)) {
+        Visit(target, frame.level + 1, relation, ioPrinter);
+        continue;
+      }
+      _states[_numbers.at(frame.object)] = Done;
+      ioPrinter.Close(frame.level);
+      _path.pop_back();
+    }
+  }
+
+  /// The trees under every object that no other object names, in scene
+  /// order; then, while objects are left out (they lie on cycles only), the
+  /// tree under the first of them.
+  template <class Printer>
+  void Whole(Printer& ioPrinter) {
+    const std::vector<bool> named = Named();
+    for (std::size_t i = 0; i < _objects.size(); ++i)
+      if (_objects[i] && !named[i]) From(_objects[i], ioPrinter);
+    for (std::size_t i = 0; i < _objects.size(); ++i)
+      if (_objects[i] && _states[i] == Unseen) From(_objects[i], ioPrinter);
+  }
+
+ private:
+  enum State : std::uint8_t { Unseen, OnPath, Done };
+
+  /// An expanded object on the path, and the next of its relations' entries.
+  struct Frame {
+    const QOBMemObject* object;
+    std::size_t level;
+    std::size_t relation;
+    std::size_t entry;
+  };
+
+  /// Which objects another object names.
+  std::vector<bool> Named() const {
+    std::vector<bool> named(_objects.size(), false);
+    for (const QOBMemObject* object : _objects) {
+      if (!object) continue;
+      for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation)
+        for (const QOBMemObject* target : QOBBrowseRelationTargets(*object, relation))
+          if (target && target != object) named[_numbers.at(target)] = true;
+    }
+    return named;
+  }
+
+  /// Takes the next entry of the frame's relations; false when none is left.
+  static bool Next(Frame& ioFrame, const QOBMemObject*& oTarget, std::size_t& oRelation) {
+    for (; ioFrame.relation < QOBBrowseRelationCount; ++ioFrame.relation, ioFrame.entry = 0) {
+      const auto targets = QOBBrowseRelationTargets(*ioFrame.object, ioFrame.relation);
+      if (ioFrame.entry < targets.size()) {
+        oTarget = targets[ioFrame.entry++];
+        oRelation = ioFrame.relation;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// Shows `iObject` on a line, and goes on under it if it is met first.
+  template <class Printer>
+  void Visit(const QOBMemObject* iObject, std::size_t iLevel, std::size_t iVia, Printer& ioPrinter) {
+    if (!iObject) return ioPrinter.Line(TreeLine{iLevel, iVia, nullptr, Shown::Null, false});
+    State& state = _states[_numbers.at(iObject)];
+    if (state != Unseen)
+      return ioPrinter.Line(TreeLine{iLevel, iVia, iObject, state == OnPath ? Shown::Cycle : Shown::Again, false});
+    const bool opens = QOBBrowseHasTargets(*iObject);
+    ioPrinter.Line(TreeLine{iLevel, iVia, iObject, Shown::Expanded, opens});
+    state = opens ? OnPath : Done;
+    if (opens) _path.push_back(Frame{iObject, iLevel, 0, 0});
+  }
+
+  const std::vector<QOBMemObject*>& _objects;
+  std::unordered_map<const QOBMemObject*, std::size_t> _numbers;
+  std::vector<State> _states;
+  std::vector<Frame> _path;
+};
+
+void Indent(std::size_t iSpaces, std::ostream& oOut) {
+  static const std::string spaces(2 * kIndentedLevels + 64, ' ');
+  for (std::size_t left = iSpaces; left > 0;) {
+    const std::size_t now = std::min(left, spaces.size());
+    oOut.write(spaces.data(), static_cast<std::streamsize>(now));
+    left -= now;
+  }
+}
+
+/// The indentation of a line at `iLevel` below a part indented by `iIndent`.
+std::size_t LineIndent(int iIndent, std::size_t iLevel) {
+  return static_cast<std::size_t>(iIndent) + 2 + 2 * std::min(iLevel, kIndentedLevels);
+}
+
+/// Prints the tree for people: a line per entry, `RELATION: NAME`, indented
+/// by its level.
+class TextPrinter {
+ public:
+  TextPrinter(std::ostream& oOut, int iIndent) : _out(oOut), _indent(iIndent) {}
+
+  void Line(const TreeLine& iLine) {
+    if (!_lines++) _out << '\n';
+    Indent(LineIndent(_indent, iLine.level), _out);
+    if (iLine.level > kIndentedLevels) _out << '[' << iLine.level << "] ";
+    if (iLine.via != kNoRelation) _out << QOBBrowseRelationName(iLine.via) << ": ";
+    _out << (iLine.object ? QOBSafeText(iLine.object->Name()) : std::string("null"));
+    if (iLine.shown == Shown::Again) _out << " (again)";
+    if (iLine.shown == Shown::Cycle) _out << " (cycle)";
+    _out << '\n';
+  }
+  void Close(std::size_t) {}
+  void End() {
+    if (!_lines) _out << " (empty)\n";
+  }
+
+ private:
+  std::ostream& _out;
+  int _indent;
+  std::size_t _lines = 0;
+};
+
+/// Writes the tree as JSON: an array of the roots, each entry an object on
+/// a line of its own, indented by its level.
+class JsonPrinter {
+ public:
+  JsonPrinter(std::ostream& oOut, int iIndent) : _out(oOut), _indent(iIndent) { _out << '['; }
+
+  void Line(const TreeLine& iLine) {
+    _out << (_first ? "\n" : ",\n");
+    Indent(LineIndent(_indent, iLine.level), _out);
+    _out << "{\"name\": " << (iLine.object ? Quoted(iLine.object->Name()) : std::string("null"));
+    if (iLine.via != kNoRelation) _out << ", \"via\": \"" << QOBBrowseRelationName(iLine.via) << '"';
+    if (iLine.shown == Shown::Again) _out << ", \"again\": true";
+    if (iLine.shown == Shown::Cycle) _out << ", \"cycle\": true";
+    if (iLine.shown == Shown::Expanded) _out << ", \"children\": " << (iLine.opens ? "[" : "[]");
+    if (!iLine.opens) _out << '}';
+    _first = iLine.opens;
+    _any = true;
+  }
+  void Close(std::size_t iLevel) {
+    _out << '\n';
+    Indent(LineIndent(_indent, iLevel), _out);
+    _out << "]}";
+    _first = false;
+  }
+  void End() {
+    if (_any) {
+      _out << '\n';
+      Indent(static_cast<std::size_t>(_indent), _out);
+    }
+    _out << ']';
+  }
+
+ private:
+  static std::string Quoted(const std::string& iName) {
+    return QOBBrowseJson(iName).dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
+  }
+
+  std::ostream& _out;
+  int _indent;
+  bool _first = true;
+  bool _any = false;
+};
+
+/// The tree in the output document, walked as it is printed.
+class TreePart final : public QOBBrowsePart {
+ public:
+  /// `iRoot`: the object the tree starts at (null for the null entry), or
+  /// none for the trees of the whole scene.
+  TreePart(const QOBMemScene& iScene, std::optional<const QOBMemObject*> iRoot) : _scene(iScene), _root(iRoot) {}
+
+  void WriteJson(std::ostream& oOut, int iIndent) const override {
+    JsonPrinter printer(oOut, iIndent);
+    Walk(printer);
+  }
+  void PrintText(std::ostream& oOut, int iIndent) const override {
+    TextPrinter printer(oOut, iIndent);
+    Walk(printer);
+  }
+
+ private:
+  template <class Printer>
+  void Walk(Printer& ioPrinter) const {
+    TreeWalk walk(_scene);
+    if (_root)
+      walk.From(*_root, ioPrinter);
+    else
+      walk.Whole(ioPrinter);
+    ioPrinter.End();
+  }
+
+  const QOBMemScene& _scene;
+  std::optional<const QOBMemObject*> _root;
+};
+
+struct TreeArguments {
+  std::string node;
+  CLI::Option* nodeOption = nullptr;
+};
+
+void RunTree(QOBBrowseSession& ioSession, const TreeArguments& iArguments) {
+  std::optional<const QOBMemObject*> root;
+  if (iArguments.nodeOption->count() > 0) root = ioSession.Object("NODE", iArguments.node);
+  ioSession.Output()["tree"] = ioSession.KeepPart(std::make_unique<TreePart>(ioSession.Scene(), root));
+}
+
+constexpr const char* kTreeForms =
+    "Without NODE, the tree starts at every object that no other object names, in scene order, and then at "
+    "the first object those trees left out (one on cycles only), until every object is shown. Each line "
+    "names the relation it comes through and the object: RELATION: NAME. An object shown before is shown "
+    "once more as NAME (again) and not expanded, one on the path above it as NAME (cycle), a null entry as "
+    "null. Lines deeper than 40 levels are indented as the 40th and begin with their level: [41].\n"
+    "With --json, \"tree\" is an array of the roots. Each entry is {\"name\": NAME, \"via\": RELATION, "
+    "\"children\": [...]}: a root has no \"via\"; an object shown before has \"again\": true, one on the "
+    "path above \"cycle\": true, and neither has \"children\"; a null entry has \"name\": null.";
+}  // namespace
+
+QOBBrowseRunner QOBBrowseDeclareTree(CLI::App& ioSubcommand) {
+  auto arguments = std::make_shared<TreeArguments>();
+  arguments->nodeOption = ioSubcommand.add_option(
+      "NODE", arguments->node, "the object to show the structure under (an object name, or :null for null)");
+  ioSubcommand.footer(kTreeForms);
+  return [arguments](QOBBrowseSession& ioSession) { RunTree(ioSession, *arguments); };
+}
