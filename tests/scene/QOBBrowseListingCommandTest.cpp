@@ -2,6 +2,8 @@
 // JSON output and fault injection at every call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -64,9 +66,13 @@ TEST_P(ListingCommandTest, PrintsTheResultAndOutputsInTheContractsForm) {
   EXPECT_EQ(output["command"], Command());
   EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
   EXPECT_TRUE(output["callCount"].is_number_integer());
+  // Shade says whether documents were walked, as the environment says.
+  if (Command() == "shade") {
+    EXPECT_EQ(output["documents"], std::getenv("SHADDING_ODT_MODE") ? "leftOut" : "walked");
+  }
   Json shown = Json::object();
   for (const auto& [key, value] : output.items())
-    if (key != "command" && key != "callCount" && key != "references") shown[key] = value;
+    if (key != "command" && key != "callCount" && key != "references" && key != "documents") shown[key] = value;
   EXPECT_EQ(shown, GetParam().expected);
 }
 

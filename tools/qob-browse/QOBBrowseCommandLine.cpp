@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -60,7 +61,9 @@ void RefuseOptionsAsValues(CLI::App& ioApp) {
   for (CLI::App* command : ioApp.get_subcommands({})) RefuseOptionsAsValues(*command);
 }
 
-void Refuse(std::ostream& oErr, const std::string& iWhat) { oErr << "qob-browse: " << iWhat << '\n'; }
+/// Writes the one line of a refusal; whatever it quotes is shown as safe
+/// text, so that the line stays one line.
+void Refuse(std::ostream& oErr, const std::string& iWhat) { oErr << "qob-browse: " << QOBSafeText(iWhat, 0) << '\n'; }
 
 std::string CommandNames() {
   std::string names;
@@ -69,21 +72,76 @@ std::string CommandNames() {
   return names;
 }
 
-/// The one line for a wrong command line. CLI11 words a missing or unknown
-/// command as a missing "subcommand" or an unexpected argument; say it in
-/// the terms of this command's usage instead.
+/// What --help says after the options.
+constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON), or - for standard input.
+
+Exit status:
+  0  done
+  1  the command line is wrong
+  2  the scene is refused, or an argument names nothing usable
+  3  references, lists or unlocker scopes are not balanced after the command
+  4  the work limit was reached (--max-calls); what was found is printed
+  5  the output could not be written
+
+Environment:
+  SHADDING_ODT_MODE  when set, to any value, occurrence walks of shade leave
+                     documents out, as the library does in the client
+
+Examples:
+  qob-browse examples/scenes/bike.json resolve Wheel.1
+  qob-browse examples/scenes/shade.json shade Bike.1 --json --trace
+  qob-browse examples/scenes/session.json copy-roots --fail-at 3)";
+
+/// Where the help of the command line in error is: `qob-browse resolve
+/// --help`, or the whole command's.
+std::string SeeHelp(const CLI::App& iApp) {
+  const std::vector<CLI::App*> chosen = iApp.get_subcommands();
+  return "(see qob-browse " + (chosen.empty() ? std::string() : chosen.front()->get_name() + " ") + "--help)";
+}
+
+/// The words of an error of the argument parser after its own text ("The
+/// following arguments were not expected: A B").
+std::vector<std::string> WordsAfterColon(const std::string& iMessage) {
+  std::vector<std::string> words;
+  const std::size_t colon = iMessage.find(": ");
+  std::istringstream rest(colon == std::string::npos ? std::string() : iMessage.substr(colon + 2));
+  for (std::string word; rest >> word;) words.push_back(word);
+  return words;
+}
+
+/// The option an error of the argument parser names first ("--fail-at: ...").
+std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0, iMessage.find(": ")); }
+
+/// The one line for a wrong command line, in the words of this command
+/// rather than those of the argument parser.
 std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   if (iApp.get_subcommands().empty() && iApp.count("SCENE") > 0) {
     const std::vector<std::string> extras = iApp.remaining();
-    if (!extras.empty()) return "unknown command \"" + extras.front() + "\" (commands: " + CommandNames() + ")";
+    if (!extras.empty()) return "unknown command " + QOBSafeQuote(extras.front()) + " (commands: " + CommandNames() + ")";
     return "a COMMAND is required after SCENE (commands: " + CommandNames() + ")";
   }
-  return std::string(iError.what()) + " (see --help)";
+  const std::string what = iError.what();
+  const std::string kind = iError.get_name();
+  if (kind == "ExtrasError") {
+    const std::vector<std::string> words = WordsAfterColon(what);
+    const std::string first = words.empty() ? std::string() : words.front();
+    if (QOBBrowseLooksLikeAnOption(first)) return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp);
+    return "not expected: " + QOBSafeText(first) + " " + SeeHelp(iApp);
+  }
+  if (kind == "ArgumentMismatch") {
+    const std::string option = OptionNamed(what);
+    if (what.find("At Most") != std::string::npos) return option + ": given more than once " + SeeHelp(iApp);
+    return option + ": needs a value " + SeeHelp(iApp);
+  }
+  if (kind == "RequiredError") return what + " " + SeeHelp(iApp);
+  return what + " " + SeeHelp(iApp);
 }
 
 int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
          const QOBBrowseSceneLoader& iLoad) {
   CLI::App app{"Loads a scene into the in-memory platform and runs one operation of the library on it.", "qob-browse"};
+  app.set_version_flag("--version", "qob-browse " QOB_BROWSE_VERSION, "print the version of the package and stop");
+  app.footer(kHelpFooter);
   // The command line reads the same on every target: on Windows, a path such
   // as /scenes/bike.json is a scene, not a Windows-style option.
   app.allow_windows_style_options(false);
@@ -121,9 +179,11 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     return QOBBrowseBadCommandLine;
   }
 
-  if (!options.graph.empty() && !QOBBrowseCanDraw()) {
-    Refuse(oErr, QOBBrowseCannotDraw());
-    return QOBBrowseBadCommandLine;
+  if (!options.graph.empty()) {
+    if (const std::string refused = QOBBrowseRefuseGraph(options.graph); !refused.empty()) {
+      Refuse(oErr, refused);
+      return QOBBrowseBadCommandLine;
+    }
   }
 
   QOBSceneFile scene;
@@ -151,6 +211,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
       return QOBBrowseOutputFailed;
     }
   }
+  if (session.FailAtBeyond())
+    Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
   if (session.Stopped())
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");

@@ -7,8 +7,16 @@
 #include "QOBSafeText.h"
 
 namespace {
-/// The key of a placeholder: no key of the document can hold U+0000.
+/// The keys of placeholders: no key of the document can hold U+0000.
 const std::string kPlaceholderKey = std::string(1, '\0') + "names";
+const std::string kCallsKey = std::string(1, '\0') + "calls";
+const std::string kAppendsKey = std::string(1, '\0') + "appends";
+const std::string kPartKey = std::string(1, '\0') + "part";
+
+/// Whether `iValue` is the placeholder of key `iKey`.
+bool IsPlaceholder(const QOBBrowseJson& iValue, const std::string& iKey) {
+  return iValue.is_object() && iValue.size() == 1 && iValue.contains(iKey);
+}
 
 std::string Dump(const QOBBrowseJson& iValue) {
   return iValue.dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
@@ -26,6 +34,36 @@ const std::vector<std::uint32_t>* QOBBrowseNameLists::Kept(const QOBBrowseJson& 
   if (where == iValue.end() || !where->is_number_unsigned()) return nullptr;
   const auto index = where->get<std::size_t>();
   return index < _lists.size() ? &_lists[index] : nullptr;
+}
+
+QOBBrowseJson QOBBrowseNameLists::KeepCalls(const std::vector<QOBMemCall>& iCalls) {
+  _calls = &iCalls;
+  return QOBBrowseJson{{kCallsKey, 0}};
+}
+
+const std::vector<QOBMemCall>* QOBBrowseNameLists::KeptCalls(const QOBBrowseJson& iValue) const {
+  return IsPlaceholder(iValue, kCallsKey) ? _calls : nullptr;
+}
+
+QOBBrowseJson QOBBrowseNameLists::KeepAppends(std::vector<std::string> iLists, std::vector<QOBBrowseAppend> iAppends) {
+  _appendLists = std::move(iLists);
+  _appends = std::move(iAppends);
+  return QOBBrowseJson{{kAppendsKey, 0}};
+}
+
+const std::vector<QOBBrowseAppend>* QOBBrowseNameLists::KeptAppends(const QOBBrowseJson& iValue) const {
+  return IsPlaceholder(iValue, kAppendsKey) ? &_appends : nullptr;
+}
+
+QOBBrowseJson QOBBrowseNameLists::KeepPart(std::unique_ptr<const QOBBrowsePart> iPart) {
+  _parts.push_back(std::move(iPart));
+  return QOBBrowseJson{{kPartKey, _parts.size() - 1}};
+}
+
+const QOBBrowsePart* QOBBrowseNameLists::KeptPart(const QOBBrowseJson& iValue) const {
+  if (!IsPlaceholder(iValue, kPartKey) || !iValue[kPartKey].is_number_unsigned()) return nullptr;
+  const auto index = iValue[kPartKey].get<std::size_t>();
+  return index < _parts.size() ? _parts[index].get() : nullptr;
 }
 
 QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
@@ -82,8 +120,50 @@ void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
   oOut << ']';
 }
 
+/// The JSON form of one traced call.
+QOBBrowseJson CallJson(const QOBMemCall& iCall) {
+  QOBBrowseJson entry = {{"op", iCall.op}};
+  if (!iCall.on.empty()) entry["on"] = iCall.on;
+  if (!iCall.arg.empty()) entry["arg"] = iCall.arg;
+  entry["unlocked"] = iCall.unlocked;
+  return entry;
+}
+
+/// The JSON form of one append.
+QOBBrowseJson AppendJson(const QOBBrowseAppend& iAppend, const QOBBrowseNameLists& iLists) {
+  return {{"list", iLists.AppendLists()[iAppend.list]},
+          {"position", iAppend.position},
+          {"entry", iLists.Name(iAppend.entry)},
+          {"afterCall", iAppend.afterCall}};
+}
+
+/// Writes an array whose elements `iElement` makes one at a time.
+template <class Items, class Element>
+void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
+               std::ostream& oOut) {
+  if (iItems.empty()) {
+    oOut << "[]";
+    return;
+  }
+  oOut << "[\n";
+  std::size_t left = iItems.size();
+  for (const auto& item : iItems) {
+    Indent(iIndent + 2, oOut);
+    WriteValue(iElement(item), iLists, iIndent + 2, oOut);
+    oOut << (--left > 0 ? ",\n" : "\n");
+  }
+  Indent(iIndent, oOut);
+  oOut << ']';
+}
+
 void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
   if (const std::vector<std::uint32_t>* kept = iLists.Kept(iValue)) return WriteNames(*kept, iLists, iIndent, oOut);
+  if (const QOBBrowsePart* part = iLists.KeptPart(iValue)) return part->WriteJson(oOut, iIndent);
+  if (const std::vector<QOBMemCall>* calls = iLists.KeptCalls(iValue))
+    return WriteEach(*calls, CallJson, iLists, iIndent, oOut);
+  if (const std::vector<QOBBrowseAppend>* appends = iLists.KeptAppends(iValue))
+    return WriteEach(*appends, [&](const QOBBrowseAppend& iAppend) { return AppendJson(iAppend, iLists); }, iLists,
+                     iIndent, oOut);
   if (!iValue.is_structured() || iValue.empty()) {
     oOut << Dump(iValue);
     return;
@@ -144,11 +224,44 @@ void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
   for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << iLists.SafeText(iEntries[i]);
 }
 
+/// One append, as a line among the calls: `  -> items #3: W1`.
+void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+  oOut << "  -> " << iLists.AppendLists()[iAppend.list] << " #" << iAppend.position << ": "
+       << iLists.SafeText(iAppend.entry) << '\n';
+}
+
+/// The calls, numbered as --fail-at counts them, each append shown after
+/// the call it followed: `  #7 GetChildrenList on O1 (unlocked 1)`.
+void PrintCalls(const std::vector<QOBMemCall>& iCalls, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+  const std::vector<QOBBrowseAppend>& appends = iLists.Appends();
+  std::size_t next = 0;
+  const auto appendsUpTo = [&](std::uint64_t iCalls) {
+    for (; next < appends.size() && appends[next].afterCall <= iCalls; ++next) PrintAppend(appends[next], iLists, oOut);
+  };
+  appendsUpTo(0);
+  for (std::size_t i = 0; i < iCalls.size(); ++i) {
+    const QOBMemCall& call = iCalls[i];
+    oOut << "  #" << i + 1 << ' ' << QOBSafeText(call.op);
+    if (!call.on.empty()) oOut << " on " << QOBSafeText(call.on);
+    if (!call.arg.empty()) oOut << " (" << QOBSafeText(call.arg) << ')';
+    oOut << ", unlocked " << call.unlocked << '\n';
+    appendsUpTo(i + 1);
+  }
+  appendsUpTo(UINT64_MAX);
+}
+
 void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
   const std::string indent(static_cast<std::size_t>(iIndent), ' ');
   for (const auto& [key, value] : iObject.items()) {
+    // The appends are shown among the calls.
+    if (iLists.KeptAppends(value)) continue;
     oOut << indent << QOBSafeText(key) << ':';
-    if (const std::vector<std::uint32_t>* kept = iLists.Kept(value)) {
+    if (const QOBBrowsePart* part = iLists.KeptPart(value)) {
+      part->PrintText(oOut, iIndent);
+    } else if (const std::vector<QOBMemCall>* calls = iLists.KeptCalls(value)) {
+      oOut << (calls->empty() ? " (none)\n" : "\n");
+      PrintCalls(*calls, iLists, oOut);
+    } else if (const std::vector<std::uint32_t>* kept = iLists.Kept(value)) {
       oOut << ' ';
       PrintNames(*kept, iLists, oOut);
       oOut << '\n';

@@ -2,18 +2,49 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "QOBMemScene.h"
+
 /// The output document: keys keep the order in which they are written.
 using QOBBrowseJson = nlohmann::ordered_json;
 
-/// The entries of output lists, kept as object numbers until they are
-/// printed: a list of millions of entries costs four bytes an entry, not a
-/// JSON string each. The document holds a placeholder for each list
-/// (Placeholder()), which the printers replace by the names.
+/// One entry that the library put into an output list.
+struct QOBBrowseAppend {
+  /// The list, as its number among QOBBrowseNameLists::AppendLists().
+  std::uint32_t list;
+  /// Its position in the list, from 1.
+  std::uint32_t position;
+  /// The entry (see QOBBrowseNameLists).
+  std::uint32_t entry;
+  /// The calls of the trace made before it.
+  std::uint64_t afterCall;
+};
+
+/// The parts of the output document that can be long, kept compact until
+/// they are printed: the entries of output lists as object numbers (four
+/// bytes an entry, not a JSON string each), the trace of calls and the
+/// appends. The document holds a placeholder for each part, which the
+/// printers replace by its text, written as it goes.
+/// A part of the output document that writes itself, in either form, as it
+/// goes: one too deep or too long to hold as JSON values and print as such
+/// (the tree of a chain of 100,000 levels). Kept with
+/// QOBBrowseNameLists::KeepPart.
+class QOBBrowsePart {
+ public:
+  virtual ~QOBBrowsePart() = default;
+  /// Writes the part as one JSON value from where the line stands; the
+  /// lines it adds are indented by `iIndent` or more.
+  virtual void WriteJson(std::ostream& oOut, int iIndent) const = 0;
+  /// Prints the part for people right after its key and ':' on a line
+  /// indented by `iIndent`: the rest of that line and any lines below it.
+  virtual void PrintText(std::ostream& oOut, int iIndent) const = 0;
+};
+
 class QOBBrowseNameLists {
  public:
   /// An entry that is null.
@@ -29,6 +60,25 @@ class QOBBrowseNameLists {
   QOBBrowseJson Keep(std::vector<std::uint32_t> iEntries);
   /// The list a placeholder stands for, or null when `iValue` is none.
   const std::vector<std::uint32_t>* Kept(const QOBBrowseJson& iValue) const;
+
+  /// Keeps the trace of calls (which must outlive the printing) and
+  /// returns its placeholder.
+  QOBBrowseJson KeepCalls(const std::vector<QOBMemCall>& iCalls);
+  /// The trace a placeholder stands for, or null.
+  const std::vector<QOBMemCall>* KeptCalls(const QOBBrowseJson& iValue) const;
+  /// Keeps the appends, in order, into the lists named `iLists`, and
+  /// returns their placeholder.
+  QOBBrowseJson KeepAppends(std::vector<std::string> iLists, std::vector<QOBBrowseAppend> iAppends);
+  /// The appends a placeholder stands for, or null.
+  const std::vector<QOBBrowseAppend>* KeptAppends(const QOBBrowseJson& iValue) const;
+  /// Keeps a part that writes itself and returns its placeholder.
+  QOBBrowseJson KeepPart(std::unique_ptr<const QOBBrowsePart> iPart);
+  /// The part a placeholder stands for, or null.
+  const QOBBrowsePart* KeptPart(const QOBBrowseJson& iValue) const;
+  /// The names of the lists the appends go into.
+  const std::vector<std::string>& AppendLists() const noexcept { return _appendLists; }
+  /// The appends kept, in order.
+  const std::vector<QOBBrowseAppend>& Appends() const noexcept { return _appends; }
   /// The name of an entry (JSON null for kNull).
   QOBBrowseJson Name(std::uint32_t iEntry) const;
   /// An entry as printed in JSON (`"name"` or `null`), made once per object.
@@ -43,6 +93,10 @@ class QOBBrowseNameLists {
 
   const std::vector<const std::string*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;
+  const std::vector<QOBMemCall>* _calls = nullptr;
+  std::vector<std::string> _appendLists;
+  std::vector<QOBBrowseAppend> _appends;
+  std::vector<std::unique_ptr<const QOBBrowsePart>> _parts;
   /// The printed forms by entry: a list of millions of entries names few
   /// objects, each many times.
   mutable std::vector<std::string> _jsonTexts, _safeTexts;
@@ -53,6 +107,8 @@ class QOBBrowseNameLists {
 void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut);
 
 /// Prints the document for people: one `key: value` line per member,
-/// nested members indented, arrays of names on one line. Every text from
-/// the scene is shown as safe text (escaped, long names cut).
+/// nested members indented, arrays of names on one line, the calls of the
+/// trace numbered (`#7`) with each append shown in its place among them.
+/// Every text from the scene is shown as safe text (escaped, long names
+/// cut).
 void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut);

@@ -66,7 +66,7 @@ void RunRoots(QOBBrowseSession& ioSession, const RootsArguments& iArguments, Roo
               const char* iOutputKey) {
   QOBListValQOBBaseUnknown_var roots = ioSession.List("--preset", iArguments.preset);
   QOBSceneHelper helper(ioSession.Scene(), ioSession.HelperAnswers());
-  ioSession.Watch([&] { return static_cast<std::size_t>(roots.Size()); });
+  ioSession.Watch(iOutputKey, roots);
   QOBBrowseJson& output = ioSession.Output();
   ioSession.Call(output, [&] { return iOperation(roots, helper); });
   output[iOutputKey] = ioSession.Names(roots);

@@ -83,17 +83,6 @@ QOBBrowseJson Report(const QOBMemBalance& iBalance, int iScopesOpen) {
   return report;
 }
 
-QOBBrowseJson Calls(const std::vector<QOBMemCall>& iTrace) {
-  QOBBrowseJson calls = QOBBrowseJson::array();
-  for (const QOBMemCall& call : iTrace) {
-    QOBBrowseJson entry = {{"op", call.op}};
-    if (!call.on.empty()) entry["on"] = call.on;
-    if (!call.arg.empty()) entry["arg"] = call.arg;
-    entry["unlocked"] = call.unlocked;
-    calls.push_back(std::move(entry));
-  }
-  return calls;
-}
 }  // namespace
 
 QOBBrowseJson QOBBrowseResult(HRESULT iCode) {
@@ -164,6 +153,10 @@ void QOBBrowseSession::Call(QOBBrowseJson& oStep, const std::function<HRESULT()>
   } catch (const QOBPlatformError& e) {
     _raised = e.what();
   }
+  // What the library appended after its last call. A call stopped by the
+  // work limit raises before it notes anything: then what is left was
+  // appended before that call.
+  if (_options.trace) _NoteAppends(Scene().CallCount() - (Scene().WorkLimitReached() ? 1 : 0));
 }
 
 QOBBrowseJson QOBBrowseSession::Name(QOBBaseUnknown* iPointer) const {
@@ -233,16 +226,18 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
       maxCalls > std::numeric_limits<std::uint64_t>::max() / kElementsPerCall ? 0 : maxCalls * kElementsPerCall;
   scene.LimitWork(maxCalls, maxElements);
   _started = std::chrono::steady_clock::now();
-  if (_options.progress) scene.EveryCalls(kCallsBetweenProgress, [this] { _ShowProgress(false); });
+  // With --trace every call notes the appends made before it.
+  if (_options.trace || _options.progress)
+    scene.EveryCalls(_options.trace ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
   const QOBMemSnapshot before = scene.Snapshot();
   const int scopesBefore = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   iCommand(*this);
   const int scopesOpen = QOBPLMExtendedNavigationUnlocker::OpenScopes() - scopesBefore;
-  // The lists the command watched are gone with it.
-  _watched.clear();
   scene.FailAt(0);
   scene.LimitWork(0, 0);
   scene.EveryCalls(0, nullptr);
+  // The lists the command watched are gone with it.
+  _watched.clear();
   _ShowProgress(true);
   const QOBMemBalance balance = scene.BalanceSince(before);
   _stopped = _raised && scene.WorkLimitReached();
@@ -252,9 +247,42 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
     _output["raised"] = *_raised;
   _output["callCount"] = scene.CallCount();
   _output["references"] = Report(balance, scopesOpen);
-  if (_options.trace) _output["calls"] = Calls(scene.Trace());
+  if (_options.trace) {
+    _output["calls"] = _lists.KeepCalls(scene.Trace());
+    if (!_watchedKeys.empty()) _output["appends"] = _lists.KeepAppends(std::move(_watchedKeys), std::move(_appends));
+  }
+  _failAtBeyond = _options.failAt > scene.CallCount();
   if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
   return _stopped ? QOBBrowseStopped : QOBBrowseDone;
+}
+
+void QOBBrowseSession::Watch(std::string iKey, QOBListPtrQOBBaseUnknown& iList) {
+  _watchedKeys.push_back(std::move(iKey));
+  _watched.push_back({[&iList] { return iList.Size(); }, [&iList](int iPosition) { return iList[iPosition]; },
+                      iList.Size(), iList.Size()});
+}
+
+void QOBBrowseSession::Watch(std::string iKey, QOBListValQOBBaseUnknown_var& iList) {
+  _watchedKeys.push_back(std::move(iKey));
+  _watched.push_back({[&iList] { return iList.Size(); },
+                      [&iList](int iPosition) { return iList[iPosition].Get(); }, iList.Size(), iList.Size()});
+}
+
+void QOBBrowseSession::_OnCall() {
+  const std::uint64_t calls = Scene().CallCount();
+  if (_options.trace) _NoteAppends(calls - 1);
+  if (calls % kCallsBetweenProgress == 0) _ShowProgress(false);
+}
+
+void QOBBrowseSession::_NoteAppends(std::uint64_t iCalls) {
+  for (std::size_t list = 0; list < _watched.size(); ++list) {
+    Watched& watched = _watched[list];
+    for (const int size = watched.size(); watched.noted < size;) {
+      ++watched.noted;
+      _appends.push_back({static_cast<std::uint32_t>(list), static_cast<std::uint32_t>(watched.noted),
+                          _Entry(watched.entry(watched.noted)), iCalls});
+    }
+  }
 }
 
 void QOBBrowseSession::_ShowProgress(bool iDone) {
@@ -269,7 +297,7 @@ void QOBBrowseSession::_ShowProgress(bool iDone) {
   if (now - _started < std::chrono::seconds(1) || (_progressShown && now - _shown < std::chrono::milliseconds(200)))
     return;
   std::size_t entries = 0;
-  for (const auto& watched : _watched) entries += watched();
+  for (const Watched& watched : _watched) entries += static_cast<std::size_t>(watched.size() - watched.start);
   out << "\rqob-browse: " << Scene().CallCount() << " calls made, " << entries << " entries appended" << std::flush;
   _progressShown = true;
   _shown = now;

@@ -113,11 +113,18 @@ class QOBBrowseSession {
   /// holds the deepest document a command prints (the tree of a chain).
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
 
-  /// Counts the entries of an output list in the progress of a long run.
-  void Watch(std::function<std::size_t()> iEntries) { _watched.push_back(std::move(iEntries)); }
+  /// Follows an output list of the command, named `iKey` as in the output:
+  /// its entries count in the progress of a long run, and with --trace each
+  /// entry the library appends is recorded among the calls (`appends`).
+  /// The list must live until the command returns.
+  void Watch(std::string iKey, QOBListPtrQOBBaseUnknown& iList);
+  void Watch(std::string iKey, QOBListValQOBBaseUnknown_var& iList);
 
   /// Whether the work limit stopped the command.
   bool Stopped() const noexcept { return _stopped; }
+  /// Whether --fail-at chose a call beyond the last one the command made, so
+  /// that nothing was raised.
+  bool FailAtBeyond() const noexcept { return _failAtBeyond; }
 
   /// Prints the output: the JSON document, or the same for people.
   void Print(std::ostream& oOut) const;
@@ -127,12 +134,21 @@ class QOBBrowseSession {
   const std::vector<std::pair<std::string, const QOBMemObject*>>& Inputs() const noexcept { return _inputs; }
   /// The name lists the output document's placeholders stand for.
   const QOBBrowseNameLists& Lists() const noexcept { return _lists; }
+  /// Keeps a part of the output that writes itself (QOBBrowsePart) and
+  /// returns the placeholder that stands for it in Output().
+  QOBBrowseJson KeepPart(std::unique_ptr<const QOBBrowsePart> iPart) { return _lists.KeepPart(std::move(iPart)); }
 
  private:
   int _RunHere(const std::function<void(QOBBrowseSession&)>& iCommand);
   /// Shows how far the run is, on the progress stream, once it has run a
   /// second; `iDone` erases what was shown.
   void _ShowProgress(bool iDone);
+  /// What the command does at a counted call: note the appends made since
+  /// the one before, and show the progress when it is due.
+  void _OnCall();
+  /// Notes the entries appended to the watched lists since the last time,
+  /// each after `iCalls` calls.
+  void _NoteAppends(std::uint64_t iCalls);
   /// The entry of a name list for the object behind `iPointer`.
   std::uint32_t _Entry(QOBBaseUnknown* iPointer) const;
 
@@ -141,7 +157,19 @@ class QOBBrowseSession {
   QOBBrowseJson _output;
   std::optional<std::string> _raised;
   bool _stopped = false;
-  std::vector<std::function<std::size_t()>> _watched;
+  bool _failAtBeyond = false;
+  /// A list the command follows: its size and entries, and how many of
+  /// them are noted already.
+  struct Watched {
+    std::function<int()> size;
+    std::function<QOBBaseUnknown*(int)> entry;
+    /// The size when the command began to follow it.
+    int start;
+    int noted;
+  };
+  std::vector<Watched> _watched;
+  std::vector<std::string> _watchedKeys;
+  std::vector<QOBBrowseAppend> _appends;
   std::chrono::steady_clock::time_point _started;
   std::chrono::steady_clock::time_point _shown;
   bool _progressShown = false;

@@ -2,9 +2,15 @@
 #include <memory>
 
 #include "QOBBrowseCommands.h"
+#include "QOBGetEnv.h"
 #include "QOBPLMShadeBrowser.h"
 
 namespace {
+
+/// Whether the library leaves documents out of occurrence walks: it took
+/// the setting from the environment of this same process when it loaded,
+/// and so does this.
+const bool kDocumentsLeftOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 
 /// A list that shade collection fills: each entry carries a reference that
 /// the command owns, released when the list goes, whatever happened.
@@ -32,11 +38,13 @@ void RunShade(QOBBrowseSession& ioSession, const ShadeArguments& iArguments) {
   QOBBaseUnknown_var node = QOBBrowseSession::Handle(ioSession.Object("NODE", iArguments.node));
   ShadeList items;
   ShadeList items3D;
-  ioSession.Watch([&] { return static_cast<std::size_t>((*items).Size() + (*items3D).Size()); });
+  ioSession.Watch("items", *items);
+  ioSession.Watch("items3d", *items3D);
   QOBBrowseJson& output = ioSession.Output();
   ioSession.Call(output, [&] { return QOBPLMShadeBrowser::GetRecursiveItemsToShade(node, *items, *items3D); });
   output["items"] = ioSession.Names(*items);
   output["items3d"] = ioSession.Names(*items3D);
+  output["documents"] = kDocumentsLeftOut ? "leftOut" : "walked";
 }
 
 }  // namespace
