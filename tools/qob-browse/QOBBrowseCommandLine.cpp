@@ -121,19 +121,17 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
     return "a COMMAND is required after SCENE (commands: " + CommandNames() + ")";
   }
   const std::string what = iError.what();
-  const std::string kind = iError.get_name();
-  if (kind == "ExtrasError") {
+  if (dynamic_cast<const CLI::ExtrasError*>(&iError)) {
     const std::vector<std::string> words = WordsAfterColon(what);
     const std::string first = words.empty() ? std::string() : words.front();
     if (QOBBrowseLooksLikeAnOption(first)) return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp);
     return "not expected: " + QOBSafeText(first) + " " + SeeHelp(iApp);
   }
-  if (kind == "ArgumentMismatch") {
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&iError)) {
     const std::string option = OptionNamed(what);
     if (what.find("At Most") != std::string::npos) return option + ": given more than once " + SeeHelp(iApp);
     return option + ": needs a value " + SeeHelp(iApp);
   }
-  if (kind == "RequiredError") return what + " " + SeeHelp(iApp);
   return what + " " + SeeHelp(iApp);
 }
 
