@@ -1,0 +1,406 @@
+// qob-browse --graph FILE: the picture read back (SVG as XML, DOT by
+// Graphviz, the PNG signature), its marks, what a large scene leaves out, and
+// the paths refused. A build that cannot draw holds the same cases: there
+// each picture is refused in one line, and what needs a picture is skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if QOB_BROWSE_DRAWS
+#include <cgraph.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+#include "QOBBrowseRun.h"
+
+namespace {
+using namespace QOBBrowseRun;
+
+const Json kBalanced = Json::parse(R"({"balanced": true})");
+const std::string kShade = QOB_EXAMPLE_SCENES "/shade.json";
+
+#if QOB_BROWSE_DRAWS
+constexpr bool kDraws = true;
+#else
+constexpr bool kDraws = false;
+#endif
+
+/// The line a build that cannot draw gives for every --graph.
+constexpr const char* kCannotDraw = "qob-browse: --graph: this build cannot draw";
+
+std::string Slurp(const std::string& iPath) {
+  std::ifstream in(iPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Runs the command with --json and --graph into the test's directory;
+/// `oPicture` is the picture's path.
+Outcome Draw(std::vector<std::string> iArguments, const std::string& iFile, std::string& oPicture) {
+  oPicture = TestDirectory() + iFile;
+  std::filesystem::remove(oPicture);
+  iArguments.insert(iArguments.end(), {"--json", "--graph", oPicture});
+  return Browse(iArguments);
+}
+
+/// Checks that a run was refused with one line that starts with `iLine`.
+void ExpectRefused(const Outcome& iRun, int iStatus, const std::string& iLine) {
+  EXPECT_EQ(iRun.status, iStatus) << iRun.err;
+  EXPECT_TRUE(iRun.err.starts_with(iLine)) << iRun.err;
+  EXPECT_EQ(std::count(iRun.err.begin(), iRun.err.end(), '\n'), 1) << iRun.err;
+}
+
+/// The lines of a node's label, as a picture shows them.
+using Lines = std::vector<std::string>;
+
+/// A DOT picture read back by Graphviz.
+struct Dot {
+  bool read = false;
+  std::string title;
+  /// The label lines of each node, by the object's name (its first line).
+  std::vector<Lines> nodes;
+  std::vector<std::string> edgeLabels;
+
+  const Lines* Node(const std::string& iName) const {
+    for (const Lines& node : nodes)
+      if (!node.empty() && node.front() == iName) return &node;
+    return nullptr;
+  }
+};
+
+Lines SplitLabel(const std::string& iLabel) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = iLabel.find("\\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(iLabel.substr(start, at - start));
+  lines.push_back(iLabel.substr(start));
+  return lines;
+}
+
+#if QOB_BROWSE_DRAWS
+std::string Attribute(void* iObject, const char* iName) {
+  std::string name(iName);
+  const char* value = agget(iObject, name.data());
+  return value ? value : "";
+}
+
+Dot ReadDot(const std::string& iText) {
+  Dot dot;
+  Agraph_t* graph = agmemread(iText.c_str());
+  if (!graph) return dot;
+  dot.read = true;
+  dot.title = Attribute(graph, "label");
+  for (Agnode_t* node = agfstnode(graph); node; node = agnxtnode(graph, node)) {
+    dot.nodes.push_back(SplitLabel(Attribute(node, "label")));
+    for (Agedge_t* edge = agfstout(graph, node); edge; edge = agnxtout(graph, edge))
+      dot.edgeLabels.push_back(Attribute(edge, "label"));
+  }
+  agclose(graph);
+  return dot;
+}
+
+/// The texts of an SVG picture's <text> elements, or nothing with
+/// `oWellFormed` false when the picture is not well-formed XML.
+std::vector<std::string> SvgTexts(const std::string& iSvg, bool& oWellFormed) {
+  std::vector<std::string> texts;
+  xmlDocPtr document = xmlReadMemory(iSvg.data(), static_cast<int>(iSvg.size()), "picture.svg", nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  oWellFormed = document != nullptr;
+  if (!document) return texts;
+  std::vector<xmlNodePtr> pending = {xmlDocGetRootElement(document)};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+    if (!node || node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "text") != 0) continue;
+    xmlChar* content = xmlNodeGetContent(node);
+    texts.emplace_back(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+  }
+  xmlFreeDoc(document);
+  return texts;
+}
+#else
+Dot ReadDot(const std::string&) { return {}; }
+std::vector<std::string> SvgTexts(const std::string&, bool& oWellFormed) {
+  oWellFormed = false;
+  return {};
+}
+#endif
+
+bool Holds(const std::vector<std::string>& iTexts, const std::string& iText) {
+  return std::find(iTexts.begin(), iTexts.end(), iText) != iTexts.end();
+}
+
+// ---------------------------------------------------------------------------
+// The formats, on the sample scene's shade
+
+enum class Format { Svg, Png, Dot };
+
+struct FormatCase {
+  const char* label;
+  const char* file;
+  Format format;
+};
+
+void PrintTo(const FormatCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+void CheckSvg(const std::string& iPicture) {
+  bool wellFormed = false;
+  const std::vector<std::string> texts = SvgTexts(iPicture, wellFormed);
+  ASSERT_TRUE(wellFormed) << iPicture.substr(0, 400);
+  for (const char* text : {"Bike.1", "in: NODE", "out: items #1", "Bike.1.Body", "out: items3d #10",
+                           "out: items3d #4, #8", "childOccurrences", "referenceOfOccurrence"})
+    EXPECT_TRUE(Holds(texts, text)) << text;
+}
+
+void CheckDot(const std::string& iPicture) {
+  const Dot dot = ReadDot(iPicture);
+  ASSERT_TRUE(dot.read) << iPicture.substr(0, 400);
+  EXPECT_EQ(dot.nodes.size(), 29u) << "every object of the scene";
+  const Lines* bike = dot.Node("Bike.1");
+  ASSERT_NE(bike, nullptr);
+  EXPECT_EQ(*bike, (Lines{"Bike.1", "QOBIPLMComponent", "QOBIPLMNavOccurrence", "QOBINavigateObject", "in: NODE",
+                          "out: items #1"}));
+  const Lines* rim = dot.Node("Wheel.Rim.inst");
+  ASSERT_NE(rim, nullptr);
+  EXPECT_EQ(rim->back(), "out: items3d #4, #8");
+  EXPECT_EQ(std::count(dot.edgeLabels.begin(), dot.edgeLabels.end(), "childOccurrences"), 5);
+  EXPECT_EQ(std::count(dot.edgeLabels.begin(), dot.edgeLabels.end(), "children"), 4);
+}
+
+void CheckPng(const std::string& iPicture) {
+  ASSERT_GE(iPicture.size(), 24u);
+  EXPECT_EQ(iPicture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(iPicture.substr(12, 4), "IHDR");
+}
+
+class GraphFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(GraphFormatTest, WritesThePictureInTheFormatOfItsExtension) {
+  std::string path;
+  const Outcome run = Draw({kShade, "shade", "Bike.1"}, GetParam().file, path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  const std::string picture = Slurp(path);
+  switch (GetParam().format) {
+    case Format::Svg: CheckSvg(picture); break;
+    case Format::Png: CheckPng(picture); break;
+    case Format::Dot: CheckDot(picture); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GraphFormatTest,
+                         ::testing::Values(FormatCase{"svg", "shade.svg", Format::Svg},
+                                           FormatCase{"svg_in_capitals", "SHADE.SVG", Format::Svg},
+                                           FormatCase{"png", "shade.png", Format::Png},
+                                           FormatCase{"dot", "shade.dot", Format::Dot}),
+                         [](const ::testing::TestParamInfo<FormatCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// The marks of each command's inputs and outputs
+
+/// A scene whose helper answers the layout's content with A five times.
+const std::string kRootsScene = R"({
+  "objects": {"C": {"interfaces": []}, "A": {"interfaces": ["QOBIPLMComponent"]},
+              "P": {"interfaces": ["QOBIPLMComponent"]}, "Q": {"interfaces": []}},
+  "layout": {"window": {"content": "C"}}, "helper": {"roots": {"C": ["A", "A", "A", "A", "A"]}}})";
+
+struct MarksCase {
+  const char* label;
+  /// The scene file, or the text of a scene when it starts with '{'.
+  std::string scene;
+  std::vector<std::string> command;
+  /// Objects and the last lines of their labels: their marks.
+  std::vector<std::pair<std::string, Lines>> marked;
+};
+
+void PrintTo(const MarksCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphMarksTest : public ::testing::TestWithParam<MarksCase> {};
+
+TEST_P(GraphMarksTest, MarkInputsAndOutputsWithTheirListAndPosition) {
+  const MarksCase& c = GetParam();
+  std::vector<std::string> arguments = {c.scene.starts_with('{') ? WriteScene(c.scene) : c.scene};
+  arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+  std::string path;
+  const Outcome run = Draw(arguments, "picture.dot", path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  const Dot dot = ReadDot(Slurp(path));
+  ASSERT_TRUE(dot.read);
+  std::size_t marked = 0;
+  for (const Lines& node : dot.nodes)
+    marked += std::any_of(node.begin(), node.end(),
+                          [](const std::string& iLine) { return iLine.starts_with("in: ") || iLine.starts_with("out: "); });
+  EXPECT_EQ(marked, c.marked.size()) << "no other object is marked";
+  for (const auto& [name, marks] : c.marked) {
+    const Lines* node = dot.Node(name);
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_GE(node->size(), marks.size()) << name;
+    EXPECT_EQ(Lines(node->end() - static_cast<std::ptrdiff_t>(marks.size()), node->end()), marks) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, GraphMarksTest,
+    ::testing::Values(
+        MarksCase{"resolve_with_presets",
+                  kBikeScene,
+                  {"resolve", "Wheel.1", "--reference-in", "Frame", "--instance-in", "Frame.i1"},
+                  {{"Wheel.1", {"in: NODE"}},
+                   {"Frame", {"in: --reference-in", "out: getReference.reference",
+                              "out: getReferenceInstance.reference"}},
+                   {"Frame.i1", {"in: --instance-in"}},
+                   {"Wheel.i1", {"out: getInstance.instance", "out: getReferenceInstance.instance"}}}},
+        MarksCase{"roots_with_presets_and_an_entry_many_times",
+                  kRootsScene,
+                  {"roots", "--preset", "P,Q"},
+                  {{"P", {"in: --preset #1", "out: roots #1"}},
+                   {"Q", {"in: --preset #2", "out: roots #2"}},
+                   {"A", {"out: roots #3, #4, #5 and 2 more"}}}},
+        MarksCase{"is_folder", kBikeScene, {"is-folder", "Frame"}, {{"Frame", {"in: COMPONENT"}}}},
+        MarksCase{"tree", kBikeScene, {"tree", "Wheel.1"}, {{"Wheel.1", {"in: NODE"}}}},
+        MarksCase{"check", kBikeScene, {"check"}, {}}),
+    [](const ::testing::TestParamInfo<MarksCase>& iInfo) { return iInfo.param.label; });
+
+TEST(GraphNamesTest, ShowsNamesAsSafeTextThatGraphvizTakesLiterally) {
+  const std::string scene = WriteScene(R"({"objects": {
+    "a\\Nb": {"interfaces": ["QOBINavigateObject"], "children": ["x&amp;y", "e\u001bf", null]},
+    "x&amp;y": {"interfaces": []}, "e\u001bf": {"interfaces": []}, "<tag> \"q\"": {"interfaces": []}}})");
+  std::string path;
+  const Outcome run = Draw({scene, "tree"}, "names.svg", path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  bool wellFormed = false;
+  const std::vector<std::string> texts = SvgTexts(Slurp(path), wellFormed);
+  ASSERT_TRUE(wellFormed);
+  for (const char* text : {"a\\Nb", "x&amp;y", "e\\u001bf", "<tag> \"q\"", "null"}) EXPECT_TRUE(Holds(texts, text)) << text;
+}
+
+// ---------------------------------------------------------------------------
+// Scenes of more than 300 objects
+
+/// `iCount` objects L1, L2, ..., each the navigation child of the one above.
+std::string Chain(int iCount) {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  for (int i = 1; i <= iCount; ++i) {
+    scene << (i > 1 ? ",\n" : "") << "\"L" << i << R"(": {"interfaces": ["QOBINavigateObject", "QOBIPLMComponent"])";
+    if (i < iCount) scene << ", \"children\": [\"L" << i + 1 << "\"]";
+    scene << '}';
+  }
+  scene << "}}";
+  return scene.str();
+}
+
+/// 400 objects unrelated to an occurrence O, its reference and instance,
+/// and N, which names O.
+std::string Crowd() {
+  std::ostringstream scene;
+  scene << R"({"objects": {
+    "O": {"interfaces": ["QOBIPLMNavOccurrence"], "referenceOfOccurrence": "R", "instanceOfOccurrence": "I"},
+    "R": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]},
+    "I": {"interfaces": ["QOBIPLMNavInstance", "QOBIPLMComponent"]},
+    "N": {"interfaces": ["QOBINavigateObject"], "children": ["O"]})";
+  for (int i = 1; i <= 400; ++i) scene << ",\n\"X" << i << R"(": {"interfaces": []})";
+  scene << "}}";
+  return scene.str();
+}
+
+struct LargeCase {
+  const char* label;
+  std::string scene;
+  std::vector<std::string> command;
+  std::size_t drawn;
+  /// What the picture's title says of what it left out.
+  const char* leftOut;
+};
+
+void PrintTo(const LargeCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphLargeSceneTest : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(GraphLargeSceneTest, DrawsAroundTheInputsAndOutputsAndSaysWhatItLeftOut) {
+  const LargeCase& c = GetParam();
+  std::vector<std::string> arguments = {WriteScene(c.scene)};
+  arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+  std::string path;
+  const Outcome run = Draw(arguments, "large.dot", path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  const Dot dot = ReadDot(Slurp(path));
+  ASSERT_TRUE(dot.read);
+  EXPECT_EQ(dot.nodes.size(), c.drawn);
+  EXPECT_NE(dot.title.find(c.leftOut), std::string::npos) << dot.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, GraphLargeSceneTest,
+    ::testing::Values(LargeCase{"more_outputs_than_are_drawn", Chain(400), {"shade", "L1"}, 300,
+                                "shows 300 of 400 objects, the command's inputs and outputs and those next to them: "
+                                "100 objects left out"},
+                      LargeCase{"few_inputs_and_outputs", Crowd(), {"resolve", "O"}, 4,
+                                "shows 4 of 404 objects, the command's inputs and outputs and those next to them: "
+                                "400 objects left out"},
+                      LargeCase{"neither", Crowd(), {"check"}, 300, "shows 300 of 404 objects"}),
+    [](const ::testing::TestParamInfo<LargeCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// Paths refused, and pictures that cannot be written
+
+class GraphRefusedPathTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GraphRefusedPathTest, IsRefusedInOneLineBeforeTheCommandRuns) {
+  const std::string path = TestDirectory() + GetParam();
+  const Outcome run = Browse({kShade, "shade", "Bike.1", "--graph", path});
+  ExpectRefused(run, 1, kDraws ? "qob-browse: --graph: FILE must end in .svg, .png or .dot, not \"" : kCannotDraw);
+  EXPECT_EQ(run.out, "") << "the command did not run";
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GraphRefusedPathTest,
+                         ::testing::Values("picture.pdf", "picture", "picture.svg.bak", "picture.jpeg", "svg"));
+
+TEST(GraphWriteTest, APictureThatCannotBeWrittenIsOneLineAndStatus5) {
+  const std::string folder = TestDirectory() + "taken.svg";
+  std::filesystem::create_directories(folder);
+  for (const std::string& path : {TestDirectory() + "no/such/folder/picture.svg", folder}) {
+    SCOPED_TRACE(path);
+    const Outcome run = Browse({kShade, "shade", "Bike.1", "--json", "--graph", path});
+    if (!kDraws) {
+      ExpectRefused(run, 1, kCannotDraw);
+      continue;
+    }
+    ExpectRefused(run, 5, "qob-browse: --graph: cannot write \"" + path + "\": ");
+    EXPECT_EQ(run.Output()["references"], kBalanced) << "the command ran and printed";
+  }
+  if (!kDraws) GTEST_SKIP() << "this build cannot draw";
+}
+}  // namespace
