@@ -366,7 +366,8 @@ const AnswerField kAnswerFields[] = {
 };
 
 // The keys of the levels other than objects'.
-constexpr std::string_view kTopKeys[] = {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow", "layout", "helper"};
+constexpr std::string_view kTopKeys[] = {"objects",         "plmTypes", "knowledgeTypes",
+                                         "navigatorWindow", "layout",   "helper"};
 constexpr std::string_view kNavigatorWindowKeys[] = {"root"};
 constexpr std::string_view kLayoutKeys[] = {"window"};
 constexpr std::string_view kWindowKeys[] = {"content"};
@@ -884,7 +885,8 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile) {
     if (object) WarnOfObjectStrings(*object, objects.Key(object->Name()), warnings);
   warnings.insert(warnings.end(), iFile.typeWarnings.begin(), iFile.typeWarnings.end());
   const Place types = Place().Key("helper").Key("types");
-  for (const auto& [type, components] : iFile.helper.types) WarnOfNearMiss(warnings, types.Key(type), type, kSimulationType);
+  for (const auto& [type, components] : iFile.helper.types)
+    WarnOfNearMiss(warnings, types.Key(type), type, kSimulationType);
   const std::unordered_set<const QOBMemObject*> named = NamedObjects(iFile);
   for (const QOBMemObject* object : all)
     if (object && !named.contains(object)) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});

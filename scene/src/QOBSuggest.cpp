@@ -57,8 +57,8 @@ bool HoldsNear(std::string_view iText, std::string_view iMarker, std::size_t iLi
   for (std::size_t j = 1; j <= iText.size(); ++j) {
     current[0] = 0;
     for (std::size_t i = 1; i <= m; ++i) {
-      std::size_t value = std::min({previous[i] + 1, current[i - 1] + 1,
-                                    previous[i - 1] + (iMarker[i - 1] != iText[j - 1] ? 1 : 0)});
+      std::size_t value =
+          std::min({previous[i] + 1, current[i - 1] + 1, previous[i - 1] + (iMarker[i - 1] != iText[j - 1] ? 1 : 0)});
       if (i > 1 && j > 1 && iMarker[i - 1] == iText[j - 2] && iMarker[i - 2] == iText[j - 1])
         value = std::min(value, beforePrevious[i - 2] + 1);
       current[i] = value;

@@ -265,6 +265,84 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   "F": "G", "G": "H", "H": "A"}})",
                  "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> D -> E -> F -> G -> H -> A"}));
 
+const std::string kTopKeys = "(expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, helper)";
+const std::string kObjectKeys =
+    "(an object has interfaces, relations such as childOccurrences, and answers such as plmType)";
+const std::string kComponent = R"({"interfaces": ["QOBIPLMComponent"]})";
+
+// An unknown key, interface or object name ends with the nearest valid one,
+// when one is near: alike but for case and spacing first, then the fewest
+// edits, then the first in order.
+INSTANTIATE_TEST_SUITE_P(
+    Suggestions, ExactMessageTest,
+    ::testing::Values(
+        // Keys, at every level.
+        BadScene{"top-level key, a letter dropped", R"({"objets": {}})",
+                 "objets: unknown key \"objets\" " + kTopKeys + " (did you mean \"objects\"?)"},
+        BadScene{"top-level key, case", R"({"PlmTypes": {}})",
+                 "PlmTypes: unknown key \"PlmTypes\" " + kTopKeys + " (did you mean \"plmTypes\"?)"},
+        BadScene{"top-level key, far from all", R"({"frame": {}})", "frame: unknown key \"frame\" " + kTopKeys},
+        BadScene{"object key, case", Objects(R"({"O": {"Interfaces": []}})"),
+                 "objects.O.Interfaces: unknown key \"Interfaces\" " + kObjectKeys + " (did you mean \"interfaces\"?)"},
+        BadScene{"object key, two letters swapped", Objects(R"({"O": {"chlidren": []}})"),
+                 "objects.O.chlidren: unknown key \"chlidren\" " + kObjectKeys + " (did you mean \"children\"?)"},
+        BadScene{"object key, spacing", Objects(R"({"O": {"child_occurrences": []}})"),
+                 "objects.O.child_occurrences: unknown key \"child_occurrences\" " + kObjectKeys +
+                     " (did you mean \"childOccurrences\"?)"},
+        BadScene{"object key, two letters changed", Objects(R"({"O": {"listComponentResults": "S_OK"}})"),
+                 "objects.O.listComponentResults: unknown key \"listComponentResults\" " + kObjectKeys +
+                     " (did you mean \"listComponentsResult\"?)"},
+        BadScene{"navigator window key", R"({"navigatorWindow": {"roots": null}})",
+                 "navigatorWindow.roots: unknown key \"roots\" (expected one of: root) (did you mean \"root\"?)"},
+        BadScene{"layout key", R"({"layout": {"windows": null}})",
+                 "layout.windows: unknown key \"windows\" (expected one of: window) (did you mean \"window\"?)"},
+        BadScene{"window key", R"({"layout": {"window": {"contents": null}}})",
+                 "layout.window.contents: unknown key \"contents\" (expected one of: content) (did you mean "
+                 "\"content\"?)"},
+        BadScene{"helper key", R"({"helper": {"type": {}}})",
+                 "helper.type: unknown key \"type\" (expected one of: roots, types) (did you mean \"types\"?)"},
+        BadScene{"helper key, far from all", R"({"helper": {"answers": {}}})",
+                 "helper.answers: unknown key \"answers\" (expected one of: roots, types)"},
+        // Interfaces.
+        BadScene{"interface, a letter changed", Objects(R"({"O": {"interfaces": ["QOBIPLMNavReferense"]}})"),
+                 "objects.O.interfaces[0]: unknown interface \"QOBIPLMNavReferense\" (did you mean "
+                 "\"QOBIPLMNavReference\"?)"},
+        BadScene{"interface, case", Objects(R"({"O": {"interfaces": ["QOBIPlmComponent"]}})"),
+                 "objects.O.interfaces[0]: unknown interface \"QOBIPlmComponent\" (did you mean "
+                 "\"QOBIPLMComponent\"?)"},
+        BadScene{"interface, far from all", Objects(R"({"O": {"interfaces": ["QOBIPLMPart"]}})"),
+                 "objects.O.interfaces[0]: unknown interface \"QOBIPLMPart\""},
+        // Object names, wherever a scene names an object.
+        BadScene{
+            "relation target, case of a short name",
+            Objects(R"({"O1": {)" + kOccurrence + R"(, "childOccurrences": ["o2"]}, "O2": {)" + kOccurrence + "}}"),
+            "objects.O1.childOccurrences[0]: no object named \"o2\" (did you mean \"O2\"?)"},
+        BadScene{"relation target, a short name one letter off",
+                 Objects(R"({"O1": {)" + kOccurrence + R"(, "childOccurrences": ["O9"]}})"),
+                 "objects.O1.childOccurrences[0]: no object named \"O9\""},
+        BadScene{"navigator root", R"({"objects": {"Bike.1": {}}, "navigatorWindow": {"root": "Bike.2"}})",
+                 "navigatorWindow.root: no object named \"Bike.2\" (did you mean \"Bike.1\"?)"},
+        BadScene{"content",
+                 R"({"objects": {"Session Folder": {}}, "layout": {"window": {"content": "Session_Folder"}}})",
+                 "layout.window.content: no object named \"Session_Folder\" (did you mean \"Session Folder\"?)"},
+        BadScene{"helper content", R"({"objects": {"Desk": {}}, "helper": {"roots": {"Dsk": []}}})",
+                 "helper.roots.Dsk: no object named \"Dsk\" (did you mean \"Desk\"?)"},
+        BadScene{"helper component",
+                 R"({"objects": {"Rig": )" + kComponent + R"(}, "helper": {"types": {"T": ["rig"]}}})",
+                 "helper.types.T[0]: no object named \"rig\" (did you mean \"Rig\"?)"},
+        BadScene{"alike beats fewer edits",
+                 R"({"objects": {"Wheel.1x": {}, "WHEEL.1": {}}, "layout": {"window": {"content": "Wheel.1"}}})",
+                 "layout.window.content: no object named \"Wheel.1\" (did you mean \"WHEEL.1\"?)"},
+        BadScene{"fewer edits beat order",
+                 R"({"objects": {"Wheel.12": {}, "Wheel.1": {}}, "navigatorWindow": {"root": "Whel.1"}})",
+                 "navigatorWindow.root: no object named \"Whel.1\" (did you mean \"Wheel.1\"?)"},
+        BadScene{"the first of equally near ones",
+                 R"({"objects": {"Wheel.2": {}, "Wheel.3": {}}, "navigatorWindow": {"root": "Wheel.1"}})",
+                 "navigatorWindow.root: no object named \"Wheel.1\" (did you mean \"Wheel.2\"?)"},
+        BadScene{"a suggestion shown as safe text",
+                 R"({"objects": {"Wheel\u001b1": {}}, "navigatorWindow": {"root": "Wheel\u001b2"}})",
+                 "navigatorWindow.root: no object named \"Wheel\\u001b2\" (did you mean \"Wheel\\u001b1\"?)"}));
+
 TEST(SceneSourceTest, IsShownAsSafeText) {
   try {
     QOBLoadScene("[]", "a\x1b[2Jb\xff.json");
