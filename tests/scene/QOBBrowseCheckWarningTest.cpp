@@ -20,14 +20,19 @@ const char* const kWarnedScene = R"({
   "knowledgeTypes": ["ZALFLD_FolderReferense"]
 })";
 
-const Json kWarnings = Json::parse(R"([
-  {"place": "objects.Selection.alias",
-   "warning": "\"Selected objects\" differs from \"Selected Objects\", which the library looks for, only in case"},
-  {"place": "knowledgeTypes[0]",
-   "warning": "\"ZALFLD_FolderReferense\" differs from \"ZALFLD_FolderReference\", which the library looks for, in one letter"},
-  {"place": "objects.Loose",
-   "warning": "nothing reaches this object: neither the frame nor the helper nor a relation of another object names it"}
-])");
+/// A warning as check prints it in JSON.
+Json Warning(const std::string& iPlace, const std::string& iWarning) {
+  return {{"place", iPlace}, {"warning", iWarning}};
+}
+
+const Json kWarnings = Json::array(
+    {Warning("objects.Selection.alias",
+             R"("Selected objects" differs from "Selected Objects", which the library looks for, only in case)"),
+     Warning("knowledgeTypes[0]", R"("ZALFLD_FolderReferense" differs from "ZALFLD_FolderReference", )"
+                                  "which the library looks for, in one letter"),
+     Warning("objects.Loose",
+             "nothing reaches this object: neither the frame nor the helper nor a relation of another object names "
+             "it")});
 
 TEST(CheckWarningsTest, AreListedInJsonAndLeaveTheStatusAlone) {
   const Outcome run = Browse({WriteScene(kWarnedScene), "check", "--json"});

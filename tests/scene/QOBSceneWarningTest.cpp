@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The helper's simulation type.
         WarningCase{"helper type, a letter dropped",
                     R"({"objects": {"Rig": {"interfaces": ["QOBIPLMComponent"]}},
-                        "helper": {"types": {"HUXObjSimulationObjectGeneric": ["Rig"], "HUXObjSimulationObjectGenric": []}}})",
+                        "helper": {"types": {"HUXObjSimulationObjectGeneric": ["Rig"],
+                                             "HUXObjSimulationObjectGenric": []}}})",
                     {Differs("helper.types.HUXObjSimulationObjectGenric", "HUXObjSimulationObjectGenric",
                              "HUXObjSimulationObjectGeneric", "in one letter")}},
         // Document types, as types, parents and an object's type.
