@@ -1,6 +1,7 @@
 // Near names: which valid name a mistyped one was most likely meant to be,
-// and how two near names differ. Every check here is linear in the length
-// of what it compares, so that a scene of millions of names stays cheap.
+// and how two near names differ. Every check here costs a bounded number of
+// steps per character it compares, and most stop at the first characters,
+// so that a scene of millions of names stays cheap.
 #pragma once
 
 #include <cstddef>

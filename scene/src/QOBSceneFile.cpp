@@ -10,15 +10,21 @@
 // interfaces of their targets, then the relations and answers, the type
 // hierarchy, the frame and the helper's answers. Every name and excerpt that
 // a message quotes is safe text, so that a message is one bounded line.
+// A refusal for an unknown key, interface or object name ends with the
+// nearest valid one when one is near (QOBSuggest.h).
+//
+// The warnings of `check` are found from the loaded scene when they are
+// asked for, except those about the type lists, whose names the platform
+// keeps no list of: the loader notes those as it reads them.
 #include "QOBSceneFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
@@ -569,6 +575,7 @@ class SceneReader {
     _Scene().Add(iName, interfaces);
   }
 
+  /// The fault of an interface name that is none of the platform's.
   static std::string _UnknownInterface(const std::string& iName) {
     QOBNearestName nearest(iName);
     for (QOBMemInterface i : QOBMemAllInterfaces) nearest.Consider(QOBMemInterfaceName(i));
@@ -872,6 +879,7 @@ std::unordered_set<const QOBMemObject*> NamedObjects(const QOBSceneFile& iFile) 
   return named;
 }
 
+/// What an object that nothing names is warned of.
 const std::string kUnreachable =
     "nothing reaches this object: neither the frame nor the helper nor a relation of another object names it";
 
