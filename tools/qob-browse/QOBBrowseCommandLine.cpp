@@ -21,6 +21,7 @@
 #include "QOBBrowseCommands.h"
 #include "QOBBrowseGraph.h"
 #include "QOBSafeText.h"
+#include "QOBSuggest.h"
 
 namespace {
 bool IsTerminal(std::FILE* iStream) {
@@ -109,6 +110,19 @@ std::vector<std::string> WordsAfterColon(const std::string& iMessage) {
   return words;
 }
 
+/// The long names of the options the command line in error may take: the
+/// command's own and the common ones.
+std::vector<std::string> OptionNames(const CLI::App& iApp) {
+  std::vector<std::string> names;
+  const auto add = [&](const CLI::App& iFrom) {
+    for (const CLI::Option* option : iFrom.get_options())
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  };
+  add(iApp);
+  for (const CLI::App* chosen : iApp.get_subcommands()) add(*chosen);
+  return names;
+}
+
 /// The option an error of the argument parser names first ("--fail-at: ...").
 std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0, iMessage.find(": ")); }
 
@@ -117,14 +131,20 @@ std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0,
 std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   if (iApp.get_subcommands().empty() && iApp.count("SCENE") > 0) {
     const std::vector<std::string> extras = iApp.remaining();
-    if (!extras.empty()) return "unknown command " + QOBSafeQuote(extras.front()) + " (commands: " + CommandNames() + ")";
+    if (!extras.empty()) {
+      std::vector<std::string_view> names;
+      for (const QOBBrowseCommand& command : QOBBrowseCommands()) names.push_back(command.name);
+      return "unknown command " + QOBSafeQuote(extras.front()) + " (commands: " + CommandNames() + ")" +
+             QOBDidYouMean(extras.front(), names);
+    }
     return "a COMMAND is required after SCENE (commands: " + CommandNames() + ")";
   }
   const std::string what = iError.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&iError)) {
     const std::vector<std::string> words = WordsAfterColon(what);
     const std::string first = words.empty() ? std::string() : words.front();
-    if (QOBBrowseLooksLikeAnOption(first)) return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp);
+    if (QOBBrowseLooksLikeAnOption(first))
+      return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp) + QOBDidYouMean(first, OptionNames(iApp));
     return "not expected: " + QOBSafeText(first) + " " + SeeHelp(iApp);
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&iError)) {
