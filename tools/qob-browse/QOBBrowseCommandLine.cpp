@@ -4,6 +4,7 @@
 // library on it and prints what the operation returned.
 #include "QOBBrowseCommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -141,8 +142,12 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   }
   const std::string what = iError.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&iError)) {
-    const std::vector<std::string> words = WordsAfterColon(what);
-    const std::string first = words.empty() ? std::string() : words.front();
+    // The parser lists the extras last first; an unknown option among
+    // them is what the user most needs to hear of.
+    std::vector<std::string> words = WordsAfterColon(what);
+    std::reverse(words.begin(), words.end());
+    const auto option = std::find_if(words.begin(), words.end(), QOBBrowseLooksLikeAnOption);
+    const std::string first = option != words.end() ? *option : words.empty() ? std::string() : words.front();
     if (QOBBrowseLooksLikeAnOption(first))
       return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp) + QOBDidYouMean(first, OptionNames(iApp));
     return "not expected: " + QOBSafeText(first) + " " + SeeHelp(iApp);
