@@ -75,6 +75,7 @@ struct Dot {
   }
 };
 
+#if QOB_BROWSE_DRAWS
 Lines SplitLabel(const std::string& iLabel) {
   Lines lines;
   std::size_t start = 0;
@@ -84,7 +85,6 @@ Lines SplitLabel(const std::string& iLabel) {
   return lines;
 }
 
-#if QOB_BROWSE_DRAWS
 std::string Attribute(void* iObject, const char* iName) {
   std::string name(iName);
   const char* value = agget(iObject, name.data());
@@ -277,6 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"P", {"in: --preset #1", "out: roots #1"}},
                    {"Q", {"in: --preset #2", "out: roots #2"}},
                    {"A", {"out: roots #3, #4, #5 and 2 more"}}}},
+        MarksCase{"roots_with_a_preset_naming_one_object_many_times",
+                  kRootsScene,
+                  {"roots", "--preset", "P,P,P,P,Q"},
+                  {{"P", {"in: --preset #1, #2, #3 and 1 more", "out: roots #1, #2, #3 and 1 more"}},
+                   {"Q", {"in: --preset #5", "out: roots #5"}},
+                   {"A", {"out: roots #6, #7, #8 and 2 more"}}}},
         MarksCase{"is_folder", kBikeScene, {"is-folder", "Frame"}, {{"Frame", {"in: COMPONENT"}}}},
         MarksCase{"tree", kBikeScene, {"tree", "Wheel.1"}, {{"Wheel.1", {"in: NODE"}}}},
         MarksCase{"check", kBikeScene, {"check"}, {}}),
@@ -330,6 +336,19 @@ std::string Crowd() {
   return scene.str();
 }
 
+/// 300 objects, each naming five others: more relations than are drawn.
+std::string Dense() {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  for (int i = 0; i < 300; ++i) {
+    scene << (i > 0 ? ",\n" : "") << "\"D" << i << R"(": {"interfaces": ["QOBINavigateObject"], "children": [)";
+    for (int step : {1, 7, 31, 101, 211}) scene << (step > 1 ? ", " : "") << "\"D" << (i + step) % 300 << '"';
+    scene << "]}";
+  }
+  scene << "}}";
+  return scene.str();
+}
+
 struct LargeCase {
   const char* label;
   std::string scene;
@@ -369,7 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"few_inputs_and_outputs", Crowd(), {"resolve", "O"}, 4,
                                 "shows 4 of 404 objects, the command's inputs and outputs and those next to them: "
                                 "400 objects left out"},
-                      LargeCase{"neither", Crowd(), {"check"}, 300, "shows 300 of 404 objects"}),
+                      LargeCase{"neither", Crowd(), {"check"}, 300,
+                                "shows 300 of 404 objects, the first in scene order (the command has no inputs or "
+                                "outputs): 104 objects left out"},
+                      LargeCase{"more_relations_than_are_drawn", Dense(), {"tree", "D0"}, 300,
+                                "shows 450 edges: 1050 more relation entries between the objects shown left out"}),
     [](const ::testing::TestParamInfo<LargeCase>& iInfo) { return iInfo.param.label; });
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,10 @@
 #include "QOBSafeText.h"
 
 namespace {
+/// Beyond this many edges, the layout's iterations are limited and edges
+/// are drawn straight, so that a dense picture is laid out in seconds.
+constexpr std::size_t kFreeLayoutEdges = 150;
+
 /// The colours of the marks.
 constexpr const char* kInputColour = "#1f4e9e";
 constexpr const char* kOutputFill = "#ffd966";
@@ -128,24 +132,35 @@ void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
 /// What the picture's title says: the command, what the marks mean, and
 /// what a large scene left out.
 std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
-  const QOBBrowseJson& command = ioSession.Output()["command"];
-  std::string title = "qob-browse " + Label(command.is_string() ? command.get<std::string>() : "") + " on " +
+  const QOBBrowseJson& output = ioSession.Output();
+  const auto command = output.find("command");
+  const bool named = command != output.end() && command->is_string();
+  std::string title = "qob-browse " + Label(named ? command->get<std::string>() : "") + " on " +
                       Label(ioSession.Options().scene) +
                       "\\nblue border: the command's inputs; filled: its outputs, with list and position";
   if (const std::size_t left = iPicture.sceneObjects - iPicture.objects.size(); left > 0)
     title += "\\nshows " + std::to_string(iPicture.objects.size()) + " of " + std::to_string(iPicture.sceneObjects) +
-             " objects, the command's inputs and outputs and those next to them: " + std::to_string(left) +
-             " objects left out";
+             " objects, " +
+             (iPicture.aroundMarks ? "the command's inputs and outputs and those next to them"
+                                   : "the first in scene order (the command has no inputs or outputs)") +
+             ": " + std::to_string(left) + " objects left out";
   if (iPicture.edgesLeftOut > 0)
-    title += "\\n" + std::to_string(iPicture.edgesLeftOut) + " more relation entries between them left out";
+    title += "\\nshows " + std::to_string(iPicture.edges.size()) + " edges: " + std::to_string(iPicture.edgesLeftOut) +
+             " more relation entries between the objects shown left out";
   return title;
 }
 
-void SetDefaults(Agraph_t* ioGraph, const char* iFormat) {
+void SetDefaults(Agraph_t* ioGraph, const char* iFormat, std::size_t iEdges) {
   const auto set = [&](int iKind, const char* iName, const char* iValue) {
     std::string name(iName), value(iValue);
     agattr(ioGraph, iKind, name.data(), value.data());
   };
+  if (iEdges > kFreeLayoutEdges) {
+    set(AGRAPH, "mclimit", "0.1");
+    set(AGRAPH, "nslimit", "2");
+    set(AGRAPH, "nslimit1", "2");
+    set(AGRAPH, "splines", "line");
+  }
   set(AGRAPH, "labelloc", "t");
   set(AGRAPH, "fontname", "Helvetica");
   set(AGRAPH, "fontsize", "12");
@@ -172,7 +187,7 @@ using GraphPtr = std::unique_ptr<Agraph_t, GraphClose>;
 GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat) {
   std::string name = "scene";
   GraphPtr graph(agopen(name.data(), Agdirected, nullptr));
-  SetDefaults(graph.get(), iFormat);
+  SetDefaults(graph.get(), iFormat, iPicture.edges.size());
   Set(graph.get(), "label", Title(ioSession, iPicture));
   std::vector<Agnode_t*> nodes;
   for (std::size_t i = 0; i < iPicture.objects.size(); ++i) {

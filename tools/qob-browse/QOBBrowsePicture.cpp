@@ -65,40 +65,69 @@ class MarkBook {
   std::vector<std::size_t> _marked;
 };
 
-/// Marks the objects the command's arguments named; an argument given more
-/// than once ("--preset") numbers its objects.
-void MarkInputs(const QOBBrowseSession& iSession, const Numbers& iNumbers, MarkBook& ioBook) {
-  std::unordered_map<std::string, std::size_t> given, seen;
-  for (const auto& [argument, object] : iSession.Inputs()) ++given[argument];
-  for (const auto& [argument, object] : iSession.Inputs()) {
-    const std::size_t number = iNumbers.Of(object);
-    const std::size_t position = ++seen[argument];
-    if (number == kNone) continue;
-    ioBook.Of(number).inputs.push_back(given[argument] > 1 ? argument + " #" + std::to_string(position) : argument);
+/// Writes the marks of one output list, or of one argument that names
+/// several objects, with the positions it holds each at: "items #3, #7, #9
+/// and 12 more".
+class PositionMarks {
+ public:
+  /// `iMarks` chooses the inputs or the outputs of an object's marks.
+  PositionMarks(MarkBook& ioBook, std::vector<std::string> QOBBrowseMarks::*iMarks, std::string iList)
+      : _book(ioBook), _marks(iMarks), _list(std::move(iList)) {}
+
+  void Add(std::size_t iNumber, std::size_t iPosition) {
+    std::vector<std::string>& marks = _book.Of(iNumber).*_marks;
+    auto [where, first] = _written.try_emplace(iNumber, marks.size(), 0);
+    auto& [mark, count] = where->second;
+    if (first)
+      marks.push_back(_list + " #" + std::to_string(iPosition));
+    else if (count < kPositionsShown)
+      marks[mark] += ", #" + std::to_string(iPosition);
+    ++count;
   }
+  /// Says how many positions each mark left out.
+  void Finish() {
+    for (const auto& [number, markAndCount] : _written)
+      if (const auto& [mark, count] = markAndCount; count > kPositionsShown)
+        (_book.Of(number).*_marks)[mark] += " and " + std::to_string(count - kPositionsShown) + " more";
+  }
+
+ private:
+  MarkBook& _book;
+  std::vector<std::string> QOBBrowseMarks::*_marks;
+  std::string _list;
+  /// Per object: which of its marks is this list's, and how many positions
+  /// the list holds it at.
+  std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> _written;
+};
+
+/// Marks the objects the command's arguments named: "NODE"; an argument
+/// given more than once ("--preset") with the positions of its objects.
+void MarkInputs(const QOBBrowseSession& iSession, const Numbers& iNumbers, MarkBook& ioBook) {
+  std::unordered_map<std::string, std::size_t> given;
+  for (const auto& [argument, object] : iSession.Inputs()) ++given[argument];
+  std::unordered_map<std::string, std::pair<PositionMarks, std::size_t>> lists;
+  for (const auto& [argument, object] : iSession.Inputs()) {
+    auto& [marks, position] =
+        lists.try_emplace(argument, PositionMarks(ioBook, &QOBBrowseMarks::inputs, argument), 0).first->second;
+    ++position;
+    const std::size_t number = iNumbers.Of(object);
+    if (number == kNone) continue;
+    if (given[argument] > 1)
+      marks.Add(number, position);
+    else
+      ioBook.Of(number).inputs.push_back(argument);
+  }
+  for (auto& [argument, marksAndPosition] : lists) marksAndPosition.first.Finish();
 }
 
 /// Marks the objects of one output list with their positions.
 void MarkList(const std::string& iList, const std::vector<std::uint32_t>& iEntries, MarkBook& ioBook) {
-  // Per object: which of its outputs is this list's mark, and how many
-  // positions the list holds it at.
-  std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> written;
+  PositionMarks marks(ioBook, &QOBBrowseMarks::outputs, iList);
   for (std::size_t position = 1; position <= iEntries.size(); ++position) {
     const std::uint32_t entry = iEntries[position - 1];
-    if (entry == QOBBrowseNameLists::kNull || entry > ioBook.Size()) continue;
-    const std::size_t number = entry - 1;
-    std::vector<std::string>& outputs = ioBook.Of(number).outputs;
-    auto [where, first] = written.try_emplace(number, outputs.size(), 0);
-    auto& [mark, count] = where->second;
-    if (first)
-      outputs.push_back(iList + " #" + std::to_string(position));
-    else if (count < kPositionsShown)
-      outputs[mark] += ", #" + std::to_string(position);
-    ++count;
+    if (entry != QOBBrowseNameLists::kNull && entry <= ioBook.Size()) marks.Add(entry - 1, position);
   }
-  for (const auto& [number, markAndCount] : written)
-    if (const auto& [mark, count] = markAndCount; count > kPositionsShown)
-      ioBook.Of(number).outputs[mark] += " and " + std::to_string(count - kPositionsShown) + " more";
+  marks.Finish();
 }
 
 bool IsNameKey(std::string_view iKey) {
@@ -134,8 +163,9 @@ void MarkOutputs(QOBBrowseSession& ioSession, const Numbers& iNumbers, MarkBook&
   }
 }
 
-/// The objects to draw, as numbers in scene order.
-std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook) {
+/// The objects to draw, as numbers in scene order; `oAroundMarks` says
+/// whether a large scene is drawn around what is marked.
+std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook, bool& oAroundMarks) {
   std::vector<bool> chosen(iNumbers.Size(), false);
   std::size_t count = 0;
   const auto take = [&](std::size_t iNumber) {
@@ -148,6 +178,7 @@ std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook) 
   for (std::size_t number = 0; number < iNumbers.Size(); ++number) objects += iNumbers.Object(number) ? 1 : 0;
   if (objects > QOBBrowsePictureMaxObjects)
     for (std::size_t number : iBook.Marked()) take(number);
+  oAroundMarks = count > 0;
   if (count == 0)
     for (std::size_t number = 0; number < iNumbers.Size(); ++number) take(number);
   // The neighbours of what is marked, along a relation either way.
@@ -206,8 +237,8 @@ QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession) {
   MarkBook book(numbers.Size());
   MarkInputs(ioSession, numbers, book);
   MarkOutputs(ioSession, numbers, book);
-  const std::vector<std::size_t> drawn = Choose(numbers, book);
   QOBBrowsePicture picture;
+  const std::vector<std::size_t> drawn = Choose(numbers, book, picture.aroundMarks);
   for (std::size_t number : drawn) {
     picture.objects.push_back(numbers.Object(number));
     const QOBBrowseMarks* marks = book.Find(number);

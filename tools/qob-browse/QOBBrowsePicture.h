@@ -13,8 +13,10 @@
 /// How many objects a picture shows at most, so that laying it out takes a
 /// bounded time.
 inline constexpr std::size_t QOBBrowsePictureMaxObjects = 300;
-/// How many edges a picture shows at most.
-inline constexpr std::size_t QOBBrowsePictureMaxEdges = 1200;
+/// How many edges a picture shows at most: the layout's time grows steeply
+/// with them (300 objects with 1,200 random edges take minutes; with 450, a
+/// second or two once the layout's iterations are limited).
+inline constexpr std::size_t QOBBrowsePictureMaxEdges = 450;
 
 /// What a picture says of one object besides its name and interfaces.
 struct QOBBrowseMarks {
@@ -51,6 +53,9 @@ struct QOBBrowsePicture {
   std::size_t edgesLeftOut = 0;
   /// Whether any edge goes to null.
   bool drawsNull = false;
+  /// Whether a large scene was drawn around the command's inputs and
+  /// outputs (else, having none, from its first objects in scene order).
+  bool aroundMarks = false;
 };
 
 /// Chooses what to draw of the session's scene after its command ran: every
