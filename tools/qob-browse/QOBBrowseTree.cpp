@@ -1,8 +1,11 @@
 // `tree [NODE]`: the structure of the scene along every relation, read from
 // the objects themselves; calls nothing of the library.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -259,15 +262,18 @@ void RunTree(QOBBrowseSession& ioSession, const TreeArguments& iArguments) {
   ioSession.Output()["tree"] = ioSession.KeepPart(std::make_unique<TreePart>(ioSession.Scene(), root));
 }
 
-constexpr const char* kTreeForms =
-    "Without NODE, the tree starts at every object that no other object names, in scene order, and then at "
-    "the first object those trees left out (one on cycles only), until every object is shown. Each line "
-    "names the relation it comes through and the object: RELATION: NAME. An object shown before is shown "
-    "once more as NAME (again) and not expanded, one on the path above it as NAME (cycle), a null entry as "
-    "null. Lines deeper than 40 levels are indented as the 40th and begin with their level: [41].\n"
-    "With --json, \"tree\" is an array of the roots. Each entry is {\"name\": NAME, \"via\": RELATION, "
-    "\"children\": [...]}: a root has no \"via\"; an object shown before has \"again\": true, one on the "
-    "path above \"cycle\": true, and neither has \"children\"; a null entry has \"name\": null.";
+/// What `tree --help` says of the tree's two forms.
+constexpr const char* kTreeForms = R"(Without NODE, the trees start at every object that no other object names, in scene
+order, then at the first object they left out (one on cycles only), until every object
+is shown. Each line names the relation it comes through and the object: RELATION: NAME.
+An object shown before is shown once more as NAME (again) and not expanded, one on the
+path above it as NAME (cycle), a null entry as null. Lines deeper than 40 levels are
+indented as the 40th and begin with their level: [41].
+
+With --json, "tree" is an array of the roots. Each entry is
+  {"name": NAME, "via": RELATION, "children": [...]}
+A root has no "via"; an object shown before has "again": true, one on the path above
+"cycle": true, and neither has "children"; a null entry has "name": null.)";
 }  // namespace
 
 QOBBrowseRunner QOBBrowseDeclareTree(CLI::App& ioSubcommand) {
