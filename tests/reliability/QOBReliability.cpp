@@ -56,7 +56,7 @@ std::vector<std::string> CommandLine::Arguments(const std::string& iScene,
 }
 
 std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene) {
-  std::vector<CommandLine> commands = {{{"check"}, {}}, {{"roots"}, {}}, {{"copy-roots"}, {}}};
+  std::vector<CommandLine> commands = {{{"check"}, {}}, {{"tree"}, {}}, {{"roots"}, {}}, {{"copy-roots"}, {}}};
   std::vector<std::string> nodes = {":null"}, components = {":null"};
   for (const QOBMemObject* object : iScene.Objects()) {
     if (!object) continue;

@@ -44,7 +44,7 @@ struct CommandLine {
   std::vector<std::string> Arguments(const std::string& iScene, const std::vector<std::string>& iOptions) const;
 };
 
-/// The command lines that apply to a scene: check; roots and copy-roots, each
+/// The command lines that apply to a scene: check; tree; roots and copy-roots, each
 /// also with preset entries; resolve and shade on every object and on null;
 /// is-folder on every PLM component and on null.
 std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene);

@@ -400,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--preset: needs a value, and \"--json\" is an option"},
         BadLineCase{"reference preset taking an option", {"SCENE", "resolve", "Wheel.1", "--reference-in", "-x"}, 1,
                     "--reference-in: needs a value, and \"-x\" is an option"},
+        BadLineCase{"graph without a file name", {"SCENE", "check", "--graph", ""}, 1, "--graph: "},
         BadLineCase{"scene is a directory", {"DIR", "check"}, 2, "is a directory"},
         BadLineCase{"scene is an empty file", {"EMPTY", "check"}, 2, "the scene is empty"},
         BadLineCase{

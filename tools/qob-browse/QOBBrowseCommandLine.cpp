@@ -202,7 +202,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     return QOBBrowseBadCommandLine;
   }
 
-  if (!options.graph.empty()) {
+  // An empty FILE is no file, not a wish for no picture.
+  if (app.count("--graph") > 0) {
     if (const std::string refused = QOBBrowseRefuseGraph(options.graph); !refused.empty()) {
       Refuse(oErr, refused);
       return QOBBrowseBadCommandLine;

@@ -109,8 +109,7 @@ class QOBBrowseSession {
   /// The walks of the library recurse once per level of the structure. The
   /// command runs on a thread whose stack fits the deepest walk the scene
   /// allows, so that no scene makes it overflow its stack.
-  /// The output is printed to `oOut` on the same thread, whose stack also
-  /// holds the deepest document a command prints (the tree of a chain).
+  /// The output is printed to `oOut` on the same thread.
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
 
   /// Follows an output list of the command, named `iKey` as in the output:
