@@ -1,31 +1,12 @@
 // `check`: what the loaded scene holds, read back from the platform objects
 // (so that it shows the defaults the loader filled in, too), and what in it
 // is likely not what was meant.
-#include <variant>
+#include <span>
 
 #include "QOBBrowseCommands.h"
+#include "QOBBrowseRelations.h"
 
 namespace {
-using SingleRelation = QOBMemObject* QOBMemObject::*;
-using ListRelation = std::vector<QOBMemObject*> QOBMemObject::*;
-
-/// The relations of an object, under their scene-file names. `children`
-/// is apart: absent and empty differ there.
-const std::pair<const char*, std::variant<SingleRelation, ListRelation>> kRelations[] = {
-    {"referenceOfInstance", &QOBMemObject::referenceOfInstance},
-    {"repReferenceOfRepInstance", &QOBMemObject::repReferenceOfRepInstance},
-    {"instanceOfOccurrence", &QOBMemObject::instanceOfOccurrence},
-    {"referenceOfOccurrence", &QOBMemObject::referenceOfOccurrence},
-    {"repInstanceOfRepOccurrence", &QOBMemObject::repInstanceOfRepOccurrence},
-    {"referenceComponent", &QOBMemObject::referenceComponent},
-    {"instanceComponent", &QOBMemObject::instanceComponent},
-    {"childOccurrences", &QOBMemObject::childOccurrences},
-    {"repOccurrences", &QOBMemObject::repOccurrences},
-    {"childEntities", &QOBMemObject::childEntities},
-    {"childNavigations", &QOBMemObject::childNavigations},
-    {"components", &QOBMemObject::components},
-};
-
 const std::pair<const char*, HRESULT QOBMemObject::*> kCodes[] = {
     {"repOccurrencesResult", &QOBMemObject::repOccurrencesResult},
     {"childNavigationsResult", &QOBMemObject::childNavigationsResult},
@@ -59,13 +40,12 @@ QOBBrowseJson Interfaces(const QOBMemObject& iObject) {
 /// The object's interfaces, then every relation and answer that is not the default.
 QOBBrowseJson Summary(const QOBMemObject& iObject) {
   QOBBrowseJson summary = {{"interfaces", Interfaces(iObject)}};
-  for (const auto& [key, member] : kRelations) {
-    if (const auto* single = std::get_if<SingleRelation>(&member); single && iObject.*(*single))
-      summary[key] = Name(iObject.*(*single));
-    if (const auto* list = std::get_if<ListRelation>(&member); list && !(iObject.*(*list)).empty())
-      summary[key] = Names(iObject.*(*list));
+  for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation) {
+    if (!QOBBrowseRelationIsSet(iObject, relation)) continue;
+    const std::span<QOBMemObject* const> targets = QOBBrowseRelationTargets(iObject, relation);
+    summary[QOBBrowseRelationName(relation)] =
+        QOBBrowseRelationIsSingle(relation) ? Name(targets.front()) : Names(targets);
   }
-  if (iObject.children) summary["children"] = Names(*iObject.children);
   for (const auto& [key, member] : kCodes)
     if (iObject.*member != S_OK) summary[key] = QOBBrowseResult(iObject.*member);
   if (!iObject.alias.empty()) summary["alias"] = iObject.alias;

@@ -50,6 +50,16 @@ std::span<QOBMemObject* const> QOBBrowseRelationTargets(const QOBMemObject& iObj
   return std::visit(Targets{iObject}, kRelations[iRelation].member);
 }
 
+bool QOBBrowseRelationIsSingle(std::size_t iRelation) noexcept {
+  return std::holds_alternative<SingleRelation>(kRelations[iRelation].member);
+}
+
+bool QOBBrowseRelationIsSet(const QOBMemObject& iObject, std::size_t iRelation) noexcept {
+  if (const auto* children = std::get_if<OptionalListRelation>(&kRelations[iRelation].member))
+    return (iObject.*(*children)).has_value();
+  return !QOBBrowseRelationTargets(iObject, iRelation).empty();
+}
+
 bool QOBBrowseHasTargets(const QOBMemObject& iObject) noexcept {
   for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation)
     if (!QOBBrowseRelationTargets(iObject, relation).empty()) return true;

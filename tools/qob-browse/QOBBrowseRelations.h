@@ -20,5 +20,15 @@ const char* QOBBrowseRelationName(std::size_t iRelation) noexcept;
 /// object has no list; a list's null entries as null.
 std::span<QOBMemObject* const> QOBBrowseRelationTargets(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
 
+/// Whether relation number `iRelation` yields one object at most (rather
+/// than a list).
+bool QOBBrowseRelationIsSingle(std::size_t iRelation) noexcept;
+
+/// Whether relation number `iRelation` of `iObject` differs from its
+/// default: a single relation that yields an object, a list that is not
+/// empty, or `children` when the object has a list at all (an empty one
+/// included).
+bool QOBBrowseRelationIsSet(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
+
 /// Whether any relation of `iObject` yields anything.
 bool QOBBrowseHasTargets(const QOBMemObject& iObject) noexcept;
