@@ -408,9 +408,11 @@ QOBMemBalance QOBMemScene::BalanceSince(const QOBMemSnapshot& iBefore) const {
   return balance;
 }
 
+bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iObject && iObject->_scene == this; }
+
 std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return {};
-  if (QOBMemObject* object = QOBMemObject::From(iPointer); object && object->_scene == this) return object->Name();
+  if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return object->Name();
   for (KnowledgeTypeObject* type : _knowledgeTypes)
     if (static_cast<QOBBaseUnknown*>(type) == iPointer) return type->name;
   return {};

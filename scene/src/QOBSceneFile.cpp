@@ -17,6 +17,7 @@
 // asked for, except those about the type lists, whose names the platform
 // keeps no list of: the loader notes those as it reads them.
 #include "QOBSceneFile.h"
+#include "QOBSceneRelations.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -310,36 +311,7 @@ Document Parse(std::string_view iText, const std::string& iSource) {
   }
 }
 
-using SingleRelation = QOBMemObject* QOBMemObject::*;
-using ListRelation = std::vector<QOBMemObject*> QOBMemObject::*;
-using OptionalListRelation = std::optional<std::vector<QOBMemObject*>> QOBMemObject::*;
-
-/// A relation field: the interface its object needs and the one each
-/// target must answer to (none: anything).
-struct Relation {
-  std::string_view key;
-  QOBMemInterface needs;
-  std::optional<QOBMemInterface> target;
-  std::variant<SingleRelation, ListRelation, OptionalListRelation> member;
-};
-
 using enum QOBMemInterface;
-
-const Relation kRelations[] = {
-    {"referenceOfInstance", NavInstance, NavReference, &QOBMemObject::referenceOfInstance},
-    {"repReferenceOfRepInstance", NavRepInstance, NavRepReference, &QOBMemObject::repReferenceOfRepInstance},
-    {"instanceOfOccurrence", NavOccurrence, NavInstance, &QOBMemObject::instanceOfOccurrence},
-    {"referenceOfOccurrence", NavOccurrence, NavReference, &QOBMemObject::referenceOfOccurrence},
-    {"repInstanceOfRepOccurrence", NavRepOccurrence, NavRepInstance, &QOBMemObject::repInstanceOfRepOccurrence},
-    {"referenceComponent", KUDPLMObjectUI, Component, &QOBMemObject::referenceComponent},
-    {"instanceComponent", KUDPLMObjectUI, Component, &QOBMemObject::instanceComponent},
-    {"children", NavigateObject, std::nullopt, &QOBMemObject::children},
-    {"childOccurrences", NavOccurrence, NavOccurrence, &QOBMemObject::childOccurrences},
-    {"repOccurrences", NavOccurrence, NavRepOccurrence, &QOBMemObject::repOccurrences},
-    {"childEntities", NavReference, NavEntity, &QOBMemObject::childEntities},
-    {"childNavigations", OccurrenceNavigate, OccurrenceNavigate, &QOBMemObject::childNavigations},
-    {"components", ComponentsSet, Component, &QOBMemObject::components},
-};
 
 /// A result-code field and the interface of the listing that returns it.
 struct CodeField {
@@ -383,7 +355,7 @@ constexpr std::string_view kHelperKeys[] = {"roots", "types"};
 /// result codes and the other answers, in the order of their tables.
 std::vector<std::string_view> ObjectKeys() {
   std::vector<std::string_view> keys = {"interfaces"};
-  for (const Relation& relation : kRelations) keys.push_back(relation.key);
+  for (const QOBSceneRelation& relation : QOBSceneRelations()) keys.push_back(relation.key);
   for (const CodeField& field : kCodeFields) keys.push_back(field.key);
   for (const AnswerField& answer : kAnswerFields) keys.push_back(answer.key);
   return keys;
@@ -592,7 +564,7 @@ class SceneReader {
     for (const auto& [key, value] : iObject.items()) {
       const Place place = iPlace.Key(key);
       if (key == "interfaces") continue;
-      if (const Relation* relation = _Find(kRelations, key)) {
+      if (const QOBSceneRelation* relation = _Find(QOBSceneRelations(), key)) {
         _Needs(oObject, relation->needs, place);
         _ReadRelation(oObject, *relation, value, place);
       } else if (const CodeField* field = _Find(kCodeFields, key)) {
@@ -608,18 +580,20 @@ class SceneReader {
     }
   }
 
-  template <class Field, std::size_t N>
-  static const Field* _Find(const Field (&iTable)[N], std::string_view iKey) {
-    for (const Field& field : iTable)
+  /// The field of `iTable` whose key is `iKey`, or null.
+  template <class Table>
+  static auto _Find(const Table& iTable, std::string_view iKey) -> decltype(&*std::begin(iTable)) {
+    for (const auto& field : iTable)
       if (field.key == iKey) return &field;
     return nullptr;
   }
 
-  void _ReadRelation(QOBMemObject& oObject, const Relation& iRelation, const Json& iValue, const Place& iPlace) const {
+  void _ReadRelation(QOBMemObject& oObject, const QOBSceneRelation& iRelation, const Json& iValue,
+                     const Place& iPlace) const {
     std::visit(
         [&](auto iMember) {
           using Member = decltype(iMember);
-          if constexpr (std::is_same_v<Member, SingleRelation>) {
+          if constexpr (std::is_same_v<Member, QOBSceneRelation::Single>) {
             oObject.*iMember = _Target(iValue, iPlace, iRelation.target);
           } else if (!iValue.is_null()) {
             // A list; null leaves it empty, or for `children` absent.
@@ -844,20 +818,8 @@ void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::
 /// Calls `iVisit` with every target of every relation of `iObject`.
 template <class Visit>
 void ForEachTarget(const QOBMemObject& iObject, Visit&& iVisit) {
-  for (const Relation& relation : kRelations) {
-    std::visit(
-        [&](auto iMember) {
-          using Member = decltype(iMember);
-          if constexpr (std::is_same_v<Member, SingleRelation>) {
-            iVisit(iObject.*iMember);
-          } else if constexpr (std::is_same_v<Member, ListRelation>) {
-            for (const QOBMemObject* target : iObject.*iMember) iVisit(target);
-          } else if (iObject.*iMember) {
-            for (const QOBMemObject* target : *(iObject.*iMember)) iVisit(target);
-          }
-        },
-        relation.member);
-  }
+  for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation)
+    for (const QOBMemObject* target : QOBSceneRelationTargets(iObject, relation)) iVisit(target);
 }
 
 /// The objects that something names: the frame, the helper, or a relation

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "QOBBrowseCommands.h"
-#include "QOBBrowseRelations.h"
+#include "QOBSceneRelations.h"
 
 namespace {
 const std::pair<const char*, HRESULT QOBMemObject::*> kCodes[] = {
@@ -40,11 +40,11 @@ QOBBrowseJson Interfaces(const QOBMemObject& iObject) {
 /// The object's interfaces, then every relation and answer that is not the default.
 QOBBrowseJson Summary(const QOBMemObject& iObject) {
   QOBBrowseJson summary = {{"interfaces", Interfaces(iObject)}};
-  for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation) {
-    if (!QOBBrowseRelationIsSet(iObject, relation)) continue;
-    const std::span<QOBMemObject* const> targets = QOBBrowseRelationTargets(iObject, relation);
-    summary[QOBBrowseRelationName(relation)] =
-        QOBBrowseRelationIsSingle(relation) ? Name(targets.front()) : Names(targets);
+  for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation) {
+    if (!QOBSceneRelationIsSet(iObject, relation)) continue;
+    const std::span<QOBMemObject* const> targets = QOBSceneRelationTargets(iObject, relation);
+    summary[std::string(QOBSceneRelations()[relation].key)] =
+        QOBSceneRelationIsSingle(relation) ? Name(targets.front()) : Names(targets);
   }
   for (const auto& [key, member] : kCodes)
     if (iObject.*member != S_OK) summary[key] = QOBBrowseResult(iObject.*member);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -13,10 +12,6 @@ class WalkGraph {
  public:
   explicit WalkGraph(const QOBMemScene& iScene) {
     const std::vector<QOBMemObject*>& objects = iScene.Objects();
-    std::unordered_map<const QOBMemObject*, std::size_t> numbers;
-    numbers.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i)
-      if (objects[i]) numbers.emplace(objects[i], i);
     _first.assign(objects.size() + 1, 0);
     const auto forEachTarget = [&](const QOBMemObject& iObject, auto&& iVisit) {
       if (iObject.children)
@@ -27,9 +22,8 @@ class WalkGraph {
       _first[i + 1] = _first[i];
       if (!objects[i]) continue;
       forEachTarget(*objects[i], [&](const QOBMemObject* iTarget) {
-        const auto where = iTarget ? numbers.find(iTarget) : numbers.end();
-        if (where == numbers.end()) return;
-        _targets.push_back(where->second);
+        if (!iScene.Holds(iTarget)) return;
+        _targets.push_back(iTarget->Index());
         ++_first[i + 1];
       });
     }

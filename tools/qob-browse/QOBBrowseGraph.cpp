@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "QOBBrowsePicture.h"
-#include "QOBBrowseRelations.h"
+#include "QOBSceneRelations.h"
 #include "QOBSafeText.h"
 
 namespace {
@@ -207,7 +207,7 @@ GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, co
   for (const QOBBrowseEdge& edge : iPicture.edges) {
     Agnode_t* head = edge.to == QOBBrowseEdge::kNull ? null : nodes[edge.to];
     Agedge_t* drawn = agedge(graph.get(), nodes[edge.from], head, nullptr, 1);
-    std::string label = QOBBrowseRelationName(edge.relation);
+    std::string label(QOBSceneRelations()[edge.relation].key);
     if (edge.count > 1) label += " \xc3\x97" + std::to_string(edge.count);
     Set(drawn, "label", label);
   }

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "QOBBrowseRelations.h"
+#include "QOBSceneRelations.h"
 
 namespace {
 /// How many positions a mark lists of one output list before it says how
@@ -16,24 +16,19 @@ constexpr std::string_view kNameKeys[] = {"reference", "instance"};
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-/// The scene's objects by number, and back.
+/// The scene's objects by number (their index in the scene), and back.
 class Numbers {
  public:
-  explicit Numbers(const QOBMemScene& iScene) : _objects(iScene.Objects()) {
-    for (std::size_t i = 0; i < _objects.size(); ++i)
-      if (_objects[i]) _numbers.emplace(_objects[i], i);
-  }
-  std::size_t Size() const noexcept { return _objects.size(); }
-  const QOBMemObject* Object(std::size_t iNumber) const noexcept { return _objects[iNumber]; }
-  /// The number of `iObject`; kNone for null or an object of no scene.
-  std::size_t Of(const QOBMemObject* iObject) const {
-    const auto where = iObject ? _numbers.find(iObject) : _numbers.end();
-    return where == _numbers.end() ? kNone : where->second;
+  explicit Numbers(const QOBMemScene& iScene) : _scene(iScene) {}
+  std::size_t Size() const noexcept { return _scene.Objects().size(); }
+  const QOBMemObject* Object(std::size_t iNumber) const noexcept { return _scene.Objects()[iNumber]; }
+  /// The number of `iObject`; kNone for null or an object of another scene.
+  std::size_t Of(const QOBMemObject* iObject) const noexcept {
+    return _scene.Holds(iObject) ? iObject->Index() : kNone;
   }
 
  private:
-  const std::vector<QOBMemObject*>& _objects;
-  std::unordered_map<const QOBMemObject*, std::size_t> _numbers;
+  const QOBMemScene& _scene;
 };
 
 /// The marks of the objects that have any, by object number, in the order
@@ -186,8 +181,8 @@ std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook, 
   for (std::size_t number = 0; number < iNumbers.Size() && count < QOBBrowsePictureMaxObjects; ++number) {
     const QOBMemObject* object = iNumbers.Object(number);
     if (!object) continue;
-    for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation)
-      for (const QOBMemObject* target : QOBBrowseRelationTargets(*object, relation)) {
+    for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation)
+      for (const QOBMemObject* target : QOBSceneRelationTargets(*object, relation)) {
         const std::size_t other = iNumbers.Of(target);
         if (other == kNone) continue;
         if (marked[number]) take(other);
@@ -208,9 +203,9 @@ void AddEdges(const Numbers& iNumbers, const std::vector<std::size_t>& iDrawn, Q
   std::unordered_map<std::size_t, std::size_t> edgeTo;  // target position -> edge, for one relation
   for (std::size_t from = 0; from < iDrawn.size(); ++from) {
     const QOBMemObject& object = *iNumbers.Object(iDrawn[from]);
-    for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation) {
+    for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation) {
       edgeTo.clear();
-      for (const QOBMemObject* target : QOBBrowseRelationTargets(object, relation)) {
+      for (const QOBMemObject* target : QOBSceneRelationTargets(object, relation)) {
         std::size_t to = QOBBrowseEdge::kNull;
         if (target) {
           const auto where = positions.find(iNumbers.Of(target));

@@ -170,15 +170,7 @@ QOBBrowseJson QOBBrowseSession::Name(QOBBaseUnknown* iPointer) const {
 std::uint32_t QOBBrowseSession::_Entry(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return QOBBrowseNameLists::kNull;
   const QOBMemObject* object = QOBMemObject::From(iPointer);
-  if (!object) return QOBBrowseNameLists::kForeign;
-  if (_numbers.empty()) {
-    const std::vector<QOBMemObject*>& objects = Scene().Objects();
-    _numbers.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i)
-      if (objects[i]) _numbers.emplace(objects[i], static_cast<std::uint32_t>(i + 1));
-  }
-  const auto where = _numbers.find(object);
-  return where == _numbers.end() ? QOBBrowseNameLists::kForeign : where->second;
+  return Scene().Holds(object) ? static_cast<std::uint32_t>(object->Index() + 1) : QOBBrowseNameLists::kForeign;
 }
 
 QOBBrowseJson QOBBrowseSession::Names(const QOBListValQOBBaseUnknown_var& iList) {

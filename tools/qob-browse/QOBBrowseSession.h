@@ -12,12 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "QOBIPLMComponent.h"
-#include "QOBListPtr.h"
-#include <unordered_map>
 #include <vector>
 
 #include "QOBBrowseOutput.h"
+#include "QOBIPLMComponent.h"
+#include "QOBListPtr.h"
 #include "QOBListValQOBBaseUnknown_var.h"
 #include "QOBSceneFile.h"
 
@@ -175,8 +174,6 @@ class QOBBrowseSession {
   mutable std::vector<std::pair<std::string, const QOBMemObject*>> _inputs;
   std::vector<const std::string*> _objectNames;
   QOBBrowseNameLists _lists;
-  /// Object numbers by object, made when a list is first named.
-  mutable std::unordered_map<const QOBMemObject*, std::uint32_t> _numbers;
 };
 
 /// The `{code, name}` form of a result code.

@@ -6,11 +6,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "QOBBrowseCommands.h"
-#include "QOBBrowseRelations.h"
+#include "QOBSceneRelations.h"
 #include "QOBSafeText.h"
 
 namespace {
@@ -20,7 +19,7 @@ namespace {
 constexpr std::size_t kIndentedLevels = 40;
 
 /// Stands for the relation of a root line, which comes through none.
-constexpr std::size_t kNoRelation = QOBBrowseRelationCount;
+constexpr std::size_t kNoRelation = QOBSceneRelationCount;
 
 /// What a line of the tree shows of its object.
 enum class Shown { Expanded, Again, Cycle, Null };
@@ -44,12 +43,7 @@ struct TreeLine {
 /// in the objects, lines in the relations' entries.
 class TreeWalk {
  public:
-  explicit TreeWalk(const QOBMemScene& iScene) : _objects(iScene.Objects()) {
-    _numbers.reserve(_objects.size());
-    for (std::size_t i = 0; i < _objects.size(); ++i)
-      if (_objects[i]) _numbers.emplace(_objects[i], i);
-    _states.assign(_objects.size(), Unseen);
-  }
+  explicit TreeWalk(const QOBMemScene& iScene) : _objects(iScene.Objects()), _states(_objects.size(), Unseen) {}
 
   /// The tree under `iRoot` (null: the null entry alone).
   template <class Printer>
@@ -63,7 +57,7 @@ class TreeWalk {
         Visit(target, frame.level + 1, relation, ioPrinter);
         continue;
       }
-      _states[_numbers.at(frame.object)] = Done;
+      _states[frame.object->Index()] = Done;
       ioPrinter.Close(frame.level);
       _path.pop_back();
     }
@@ -97,17 +91,17 @@ class TreeWalk {
     std::vector<bool> named(_objects.size(), false);
     for (const QOBMemObject* object : _objects) {
       if (!object) continue;
-      for (std::size_t relation = 0; relation < QOBBrowseRelationCount; ++relation)
-        for (const QOBMemObject* target : QOBBrowseRelationTargets(*object, relation))
-          if (target && target != object) named[_numbers.at(target)] = true;
+      for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation)
+        for (const QOBMemObject* target : QOBSceneRelationTargets(*object, relation))
+          if (target && target != object) named[target->Index()] = true;
     }
     return named;
   }
 
   /// Takes the next entry of the frame's relations; false when none is left.
   static bool Next(Frame& ioFrame, const QOBMemObject*& oTarget, std::size_t& oRelation) {
-    for (; ioFrame.relation < QOBBrowseRelationCount; ++ioFrame.relation, ioFrame.entry = 0) {
-      const auto targets = QOBBrowseRelationTargets(*ioFrame.object, ioFrame.relation);
+    for (; ioFrame.relation < QOBSceneRelationCount; ++ioFrame.relation, ioFrame.entry = 0) {
+      const auto targets = QOBSceneRelationTargets(*ioFrame.object, ioFrame.relation);
       if (ioFrame.entry < targets.size()) {
         oTarget = targets[ioFrame.entry++];
         oRelation = ioFrame.relation;
@@ -121,17 +115,16 @@ class TreeWalk {
   template <class Printer>
   void Visit(const QOBMemObject* iObject, std::size_t iLevel, std::size_t iVia, Printer& ioPrinter) {
     if (!iObject) return ioPrinter.Line(TreeLine{iLevel, iVia, nullptr, Shown::Null, false});
-    State& state = _states[_numbers.at(iObject)];
+    State& state = _states[iObject->Index()];
     if (state != Unseen)
       return ioPrinter.Line(TreeLine{iLevel, iVia, iObject, state == OnPath ? Shown::Cycle : Shown::Again, false});
-    const bool opens = QOBBrowseHasTargets(*iObject);
+    const bool opens = QOBSceneHasTargets(*iObject);
     ioPrinter.Line(TreeLine{iLevel, iVia, iObject, Shown::Expanded, opens});
     state = opens ? OnPath : Done;
     if (opens) _path.push_back(Frame{iObject, iLevel, 0, 0});
   }
 
   const std::vector<QOBMemObject*>& _objects;
-  std::unordered_map<const QOBMemObject*, std::size_t> _numbers;
   std::vector<State> _states;
   std::vector<Frame> _path;
 };
@@ -160,7 +153,7 @@ class TextPrinter {
     if (!_lines++) _out << '\n';
     Indent(LineIndent(_indent, iLine.level), _out);
     if (iLine.level > kIndentedLevels) _out << '[' << iLine.level << "] ";
-    if (iLine.via != kNoRelation) _out << QOBBrowseRelationName(iLine.via) << ": ";
+    if (iLine.via != kNoRelation) _out << QOBSceneRelations()[iLine.via].key << ": ";
     _out << (iLine.object ? QOBSafeText(iLine.object->Name()) : std::string("null"));
     if (iLine.shown == Shown::Again) _out << " (again)";
     if (iLine.shown == Shown::Cycle) _out << " (cycle)";
@@ -187,7 +180,7 @@ class JsonPrinter {
     _out << (_first ? "\n" : ",\n");
     Indent(LineIndent(_indent, iLine.level), _out);
     _out << "{\"name\": " << (iLine.object ? Quoted(iLine.object->Name()) : std::string("null"));
-    if (iLine.via != kNoRelation) _out << ", \"via\": \"" << QOBBrowseRelationName(iLine.via) << '"';
+    if (iLine.via != kNoRelation) _out << ", \"via\": \"" << QOBSceneRelations()[iLine.via].key << '"';
     if (iLine.shown == Shown::Again) _out << ", \"again\": true";
     if (iLine.shown == Shown::Cycle) _out << ", \"cycle\": true";
     if (iLine.shown == Shown::Expanded) _out << ", \"children\": " << (iLine.opens ? "[" : "[]");

@@ -78,6 +78,8 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
   /// The object's name in its scene.
   const std::string& Name() const noexcept { return _name; }
+  /// The object's position in QOBMemScene::Objects() of its scene, from 0.
+  std::size_t Index() const noexcept { return _index; }
   /// The scene the object belongs to; once that scene is destroyed, the
   /// stand-in that raises at every call (QOBMemScene::Destroyed).
   QOBMemScene& Scene() const noexcept { return *_scene; }

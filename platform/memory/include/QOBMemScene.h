@@ -111,6 +111,9 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   QOBMemObject* Find(std::string_view iName) const;
   /// The objects in the order they were added (null where one was freed).
   const std::vector<QOBMemObject*>& Objects() const noexcept { return _objects; }
+  /// Whether `iObject` is one of this scene's objects (at Objects() position
+  /// iObject->Index()); false for null.
+  bool Holds(const QOBMemObject* iObject) const noexcept;
   /// Declares a PLM type and its parent (none for a root type).
   void AddPLMType(std::string iType, std::optional<std::string> iParent);
   /// Replaces the knowledge type names the typing services know.
