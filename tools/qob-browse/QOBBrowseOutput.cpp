@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "QOBResult.h"
 #include "QOBSafeText.h"
@@ -9,8 +10,6 @@
 namespace {
 /// The keys of placeholders: no key of the document can hold U+0000.
 const std::string kPlaceholderKey = std::string(1, '\0') + "names";
-const std::string kCallsKey = std::string(1, '\0') + "calls";
-const std::string kAppendsKey = std::string(1, '\0') + "appends";
 const std::string kPartKey = std::string(1, '\0') + "part";
 
 /// Whether `iValue` is the placeholder of key `iKey`.
@@ -28,31 +27,19 @@ QOBBrowseJson QOBBrowseNameLists::Keep(std::vector<std::uint32_t> iEntries) {
   return QOBBrowseJson{{kPlaceholderKey, _lists.size() - 1}};
 }
 
+namespace {
+/// The index a placeholder of key `iKey` holds, below `iSize`; none when
+/// `iValue` is no such placeholder.
+std::optional<std::size_t> PlaceholderIndex(const QOBBrowseJson& iValue, const std::string& iKey, std::size_t iSize) {
+  if (!IsPlaceholder(iValue, iKey) || !iValue[iKey].is_number_unsigned()) return std::nullopt;
+  const auto index = iValue[iKey].get<std::size_t>();
+  return index < iSize ? std::optional<std::size_t>(index) : std::nullopt;
+}
+}  // namespace
+
 const std::vector<std::uint32_t>* QOBBrowseNameLists::Kept(const QOBBrowseJson& iValue) const {
-  if (!iValue.is_object() || iValue.size() != 1) return nullptr;
-  const auto where = iValue.find(kPlaceholderKey);
-  if (where == iValue.end() || !where->is_number_unsigned()) return nullptr;
-  const auto index = where->get<std::size_t>();
-  return index < _lists.size() ? &_lists[index] : nullptr;
-}
-
-QOBBrowseJson QOBBrowseNameLists::KeepCalls(const std::vector<QOBMemCall>& iCalls) {
-  _calls = &iCalls;
-  return QOBBrowseJson{{kCallsKey, 0}};
-}
-
-const std::vector<QOBMemCall>* QOBBrowseNameLists::KeptCalls(const QOBBrowseJson& iValue) const {
-  return IsPlaceholder(iValue, kCallsKey) ? _calls : nullptr;
-}
-
-QOBBrowseJson QOBBrowseNameLists::KeepAppends(std::vector<std::string> iLists, std::vector<QOBBrowseAppend> iAppends) {
-  _appendLists = std::move(iLists);
-  _appends = std::move(iAppends);
-  return QOBBrowseJson{{kAppendsKey, 0}};
-}
-
-const std::vector<QOBBrowseAppend>* QOBBrowseNameLists::KeptAppends(const QOBBrowseJson& iValue) const {
-  return IsPlaceholder(iValue, kAppendsKey) ? &_appends : nullptr;
+  const std::optional<std::size_t> index = PlaceholderIndex(iValue, kPlaceholderKey, _lists.size());
+  return index ? &_lists[*index] : nullptr;
 }
 
 QOBBrowseJson QOBBrowseNameLists::KeepPart(std::unique_ptr<const QOBBrowsePart> iPart) {
@@ -61,9 +48,8 @@ QOBBrowseJson QOBBrowseNameLists::KeepPart(std::unique_ptr<const QOBBrowsePart> 
 }
 
 const QOBBrowsePart* QOBBrowseNameLists::KeptPart(const QOBBrowseJson& iValue) const {
-  if (!IsPlaceholder(iValue, kPartKey) || !iValue[kPartKey].is_number_unsigned()) return nullptr;
-  const auto index = iValue[kPartKey].get<std::size_t>();
-  return index < _parts.size() ? _parts[index].get() : nullptr;
+  const std::optional<std::size_t> index = PlaceholderIndex(iValue, kPartKey, _parts.size());
+  return index ? _parts[*index].get() : nullptr;
 }
 
 QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
@@ -120,50 +106,9 @@ void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
   oOut << ']';
 }
 
-/// The JSON form of one traced call.
-QOBBrowseJson CallJson(const QOBMemCall& iCall) {
-  QOBBrowseJson entry = {{"op", iCall.op}};
-  if (!iCall.on.empty()) entry["on"] = iCall.on;
-  if (!iCall.arg.empty()) entry["arg"] = iCall.arg;
-  entry["unlocked"] = iCall.unlocked;
-  return entry;
-}
-
-/// The JSON form of one append.
-QOBBrowseJson AppendJson(const QOBBrowseAppend& iAppend, const QOBBrowseNameLists& iLists) {
-  return {{"list", iLists.AppendLists()[iAppend.list]},
-          {"position", iAppend.position},
-          {"entry", iLists.Name(iAppend.entry)},
-          {"afterCall", iAppend.afterCall}};
-}
-
-/// Writes an array whose elements `iElement` makes one at a time.
-template <class Items, class Element>
-void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
-               std::ostream& oOut) {
-  if (iItems.empty()) {
-    oOut << "[]";
-    return;
-  }
-  oOut << "[\n";
-  std::size_t left = iItems.size();
-  for (const auto& item : iItems) {
-    Indent(iIndent + 2, oOut);
-    WriteValue(iElement(item), iLists, iIndent + 2, oOut);
-    oOut << (--left > 0 ? ",\n" : "\n");
-  }
-  Indent(iIndent, oOut);
-  oOut << ']';
-}
-
 void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
   if (const std::vector<std::uint32_t>* kept = iLists.Kept(iValue)) return WriteNames(*kept, iLists, iIndent, oOut);
   if (const QOBBrowsePart* part = iLists.KeptPart(iValue)) return part->WriteJson(oOut, iIndent);
-  if (const std::vector<QOBMemCall>* calls = iLists.KeptCalls(iValue))
-    return WriteEach(*calls, CallJson, iLists, iIndent, oOut);
-  if (const std::vector<QOBBrowseAppend>* appends = iLists.KeptAppends(iValue))
-    return WriteEach(*appends, [&](const QOBBrowseAppend& iAppend) { return AppendJson(iAppend, iLists); }, iLists,
-                     iIndent, oOut);
   if (!iValue.is_structured() || iValue.empty()) {
     oOut << Dump(iValue);
     return;
@@ -224,43 +169,14 @@ void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
   for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << iLists.SafeText(iEntries[i]);
 }
 
-/// One append, as a line among the calls: `  -> items #3: W1`.
-void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
-  oOut << "  -> " << iLists.AppendLists()[iAppend.list] << " #" << iAppend.position << ": "
-       << iLists.SafeText(iAppend.entry) << '\n';
-}
-
-/// The calls, numbered as --fail-at counts them, each append shown after
-/// the call it followed: `  #7 GetChildrenList on O1 (unlocked 1)`.
-void PrintCalls(const std::vector<QOBMemCall>& iCalls, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
-  const std::vector<QOBBrowseAppend>& appends = iLists.Appends();
-  std::size_t next = 0;
-  const auto appendsUpTo = [&](std::uint64_t iCalls) {
-    for (; next < appends.size() && appends[next].afterCall <= iCalls; ++next) PrintAppend(appends[next], iLists, oOut);
-  };
-  appendsUpTo(0);
-  for (std::size_t i = 0; i < iCalls.size(); ++i) {
-    const QOBMemCall& call = iCalls[i];
-    oOut << "  #" << i + 1 << ' ' << QOBSafeText(call.op);
-    if (!call.on.empty()) oOut << " on " << QOBSafeText(call.on);
-    if (!call.arg.empty()) oOut << " (" << QOBSafeText(call.arg) << ')';
-    oOut << ", unlocked " << call.unlocked << '\n';
-    appendsUpTo(i + 1);
-  }
-  appendsUpTo(UINT64_MAX);
-}
-
 void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
   const std::string indent(static_cast<std::size_t>(iIndent), ' ');
   for (const auto& [key, value] : iObject.items()) {
-    // The appends are shown among the calls.
-    if (iLists.KeptAppends(value)) continue;
+    const QOBBrowsePart* part = iLists.KeptPart(value);
+    if (part && !part->HasTextLine()) continue;
     oOut << indent << QOBSafeText(key) << ':';
-    if (const QOBBrowsePart* part = iLists.KeptPart(value)) {
+    if (part) {
       part->PrintText(oOut, iIndent);
-    } else if (const std::vector<QOBMemCall>* calls = iLists.KeptCalls(value)) {
-      oOut << (calls->empty() ? " (none)\n" : "\n");
-      PrintCalls(*calls, iLists, oOut);
     } else if (const std::vector<std::uint32_t>* kept = iLists.Kept(value)) {
       oOut << ' ';
       PrintNames(*kept, iLists, oOut);
@@ -285,4 +201,119 @@ void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists
 
 void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
   PrintMembers(iDocument, iLists, 0, oOut);
+}
+
+// ---------------------------------------------------------------------------
+// The trace and the appends
+
+namespace {
+/// The JSON form of one traced call.
+QOBBrowseJson CallJson(const QOBMemCall& iCall) {
+  QOBBrowseJson entry = {{"op", iCall.op}};
+  if (!iCall.on.empty()) entry["on"] = iCall.on;
+  if (!iCall.arg.empty()) entry["arg"] = iCall.arg;
+  entry["unlocked"] = iCall.unlocked;
+  return entry;
+}
+
+/// Writes an array whose elements `iElement` makes one at a time.
+template <class Items, class Element>
+void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
+               std::ostream& oOut) {
+  if (iItems.empty()) {
+    oOut << "[]";
+    return;
+  }
+  oOut << "[\n";
+  std::size_t left = iItems.size();
+  for (const auto& item : iItems) {
+    Indent(iIndent + 2, oOut);
+    WriteValue(iElement(item), iLists, iIndent + 2, oOut);
+    oOut << (--left > 0 ? ",\n" : "\n");
+  }
+  Indent(iIndent, oOut);
+  oOut << ']';
+}
+
+/// One append, as a line among the calls: `  -> items #3: W1`.
+void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseAppends& iAppends, const QOBBrowseNameLists& iLists,
+                 int iIndent, std::ostream& oOut) {
+  Indent(iIndent, oOut);
+  oOut << "-> " << iAppends.lists[iAppend.list] << " #" << iAppend.position << ": " << iLists.SafeText(iAppend.entry)
+       << '\n';
+}
+
+class CallsPart final : public QOBBrowsePart {
+ public:
+  CallsPart(const std::vector<QOBMemCall>& iCalls, std::shared_ptr<const QOBBrowseAppends> iAppends,
+            const QOBBrowseNameLists& iLists)
+      : _calls(iCalls), _appends(std::move(iAppends)), _lists(iLists) {}
+
+  void WriteJson(std::ostream& oOut, int iIndent) const override {
+    WriteEach(_calls, CallJson, _lists, iIndent, oOut);
+  }
+
+  /// `  #7 GetChildrenList on O1, unlocked 1`, each append after the call
+  /// it followed.
+  void PrintText(std::ostream& oOut, int iIndent) const override {
+    oOut << (_calls.empty() ? " (none)\n" : "\n");
+    const std::vector<QOBBrowseAppend>& appends = _appends->entries;
+    std::size_t next = 0;
+    const auto appendsUpTo = [&](std::uint64_t iCalls) {
+      for (; next < appends.size() && appends[next].afterCall <= iCalls; ++next)
+        PrintAppend(appends[next], *_appends, _lists, iIndent + 2, oOut);
+    };
+    appendsUpTo(0);
+    for (std::size_t i = 0; i < _calls.size(); ++i) {
+      const QOBMemCall& call = _calls[i];
+      Indent(iIndent + 2, oOut);
+      oOut << '#' << i + 1 << ' ' << QOBSafeText(call.op);
+      if (!call.on.empty()) oOut << " on " << QOBSafeText(call.on);
+      if (!call.arg.empty()) oOut << " (" << QOBSafeText(call.arg) << ')';
+      oOut << ", unlocked " << call.unlocked << '\n';
+      appendsUpTo(i + 1);
+    }
+    appendsUpTo(UINT64_MAX);
+  }
+
+ private:
+  const std::vector<QOBMemCall>& _calls;
+  std::shared_ptr<const QOBBrowseAppends> _appends;
+  const QOBBrowseNameLists& _lists;
+};
+
+class AppendsPart final : public QOBBrowsePart {
+ public:
+  AppendsPart(std::shared_ptr<const QOBBrowseAppends> iAppends, const QOBBrowseNameLists& iLists)
+      : _appends(std::move(iAppends)), _lists(iLists) {}
+
+  void WriteJson(std::ostream& oOut, int iIndent) const override {
+    WriteEach(
+        _appends->entries,
+        [&](const QOBBrowseAppend& iAppend) {
+          return QOBBrowseJson{{"list", _appends->lists[iAppend.list]},
+                               {"position", iAppend.position},
+                               {"entry", _lists.Name(iAppend.entry)},
+                               {"afterCall", iAppend.afterCall}};
+        },
+        _lists, iIndent, oOut);
+  }
+  void PrintText(std::ostream&, int) const override {}
+  bool HasTextLine() const noexcept override { return false; }
+
+ private:
+  std::shared_ptr<const QOBBrowseAppends> _appends;
+  const QOBBrowseNameLists& _lists;
+};
+}  // namespace
+
+std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const std::vector<QOBMemCall>& iCalls,
+                                                        std::shared_ptr<const QOBBrowseAppends> iAppends,
+                                                        const QOBBrowseNameLists& iLists) {
+  return std::make_unique<CallsPart>(iCalls, std::move(iAppends), iLists);
+}
+
+std::unique_ptr<const QOBBrowsePart> QOBBrowseAppendsPart(std::shared_ptr<const QOBBrowseAppends> iAppends,
+                                                          const QOBBrowseNameLists& iLists) {
+  return std::make_unique<AppendsPart>(std::move(iAppends), iLists);
 }

@@ -15,7 +15,7 @@ using QOBBrowseJson = nlohmann::ordered_json;
 
 /// One entry that the library put into an output list.
 struct QOBBrowseAppend {
-  /// The list, as its number among QOBBrowseNameLists::AppendLists().
+  /// The list, as its number among QOBBrowseAppends::lists.
   std::uint32_t list;
   /// Its position in the list, from 1.
   std::uint32_t position;
@@ -25,15 +25,17 @@ struct QOBBrowseAppend {
   std::uint64_t afterCall;
 };
 
-/// The parts of the output document that can be long, kept compact until
-/// they are printed: the entries of output lists as object numbers (four
-/// bytes an entry, not a JSON string each), the trace of calls and the
-/// appends. The document holds a placeholder for each part, which the
-/// printers replace by its text, written as it goes.
+/// The entries the library put into the output lists a command follows, in
+/// order, and the names of those lists.
+struct QOBBrowseAppends {
+  std::vector<std::string> lists;
+  std::vector<QOBBrowseAppend> entries;
+};
+
 /// A part of the output document that writes itself, in either form, as it
 /// goes: one too deep or too long to hold as JSON values and print as such
-/// (the tree of a chain of 100,000 levels). Kept with
-/// QOBBrowseNameLists::KeepPart.
+/// (the tree of a chain of 100,000 levels, a trace of a million calls).
+/// Kept with QOBBrowseNameLists::KeepPart.
 class QOBBrowsePart {
  public:
   virtual ~QOBBrowsePart() = default;
@@ -43,8 +45,16 @@ class QOBBrowsePart {
   /// Prints the part for people right after its key and ':' on a line
   /// indented by `iIndent`: the rest of that line and any lines below it.
   virtual void PrintText(std::ostream& oOut, int iIndent) const = 0;
+  /// Whether the part has a line of its own in the text for people; one
+  /// that another part shows (the appends, among the calls) has none.
+  virtual bool HasTextLine() const noexcept { return true; }
 };
 
+/// The parts of the output document that can be long, kept compact until
+/// they are printed: the entries of output lists as object numbers (four
+/// bytes an entry, not a JSON string each), and parts that write
+/// themselves. The document holds a placeholder for each, which the
+/// printers replace by its text, written as it goes.
 class QOBBrowseNameLists {
  public:
   /// An entry that is null.
@@ -61,24 +71,10 @@ class QOBBrowseNameLists {
   /// The list a placeholder stands for, or null when `iValue` is none.
   const std::vector<std::uint32_t>* Kept(const QOBBrowseJson& iValue) const;
 
-  /// Keeps the trace of calls (which must outlive the printing) and
-  /// returns its placeholder.
-  QOBBrowseJson KeepCalls(const std::vector<QOBMemCall>& iCalls);
-  /// The trace a placeholder stands for, or null.
-  const std::vector<QOBMemCall>* KeptCalls(const QOBBrowseJson& iValue) const;
-  /// Keeps the appends, in order, into the lists named `iLists`, and
-  /// returns their placeholder.
-  QOBBrowseJson KeepAppends(std::vector<std::string> iLists, std::vector<QOBBrowseAppend> iAppends);
-  /// The appends a placeholder stands for, or null.
-  const std::vector<QOBBrowseAppend>* KeptAppends(const QOBBrowseJson& iValue) const;
   /// Keeps a part that writes itself and returns its placeholder.
   QOBBrowseJson KeepPart(std::unique_ptr<const QOBBrowsePart> iPart);
   /// The part a placeholder stands for, or null.
   const QOBBrowsePart* KeptPart(const QOBBrowseJson& iValue) const;
-  /// The names of the lists the appends go into.
-  const std::vector<std::string>& AppendLists() const noexcept { return _appendLists; }
-  /// The appends kept, in order.
-  const std::vector<QOBBrowseAppend>& Appends() const noexcept { return _appends; }
   /// The name of an entry (JSON null for kNull).
   QOBBrowseJson Name(std::uint32_t iEntry) const;
   /// An entry as printed in JSON (`"name"` or `null`), made once per object.
@@ -93,14 +89,21 @@ class QOBBrowseNameLists {
 
   const std::vector<const std::string*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;
-  const std::vector<QOBMemCall>* _calls = nullptr;
-  std::vector<std::string> _appendLists;
-  std::vector<QOBBrowseAppend> _appends;
   std::vector<std::unique_ptr<const QOBBrowsePart>> _parts;
   /// The printed forms by entry: a list of millions of entries names few
   /// objects, each many times.
   mutable std::vector<std::string> _jsonTexts, _safeTexts;
 };
+
+/// The trace of calls (which must outlive the part), numbered in text as
+/// --fail-at counts them, with each of `iAppends` shown after the call it
+/// followed.
+std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const std::vector<QOBMemCall>& iCalls,
+                                                        std::shared_ptr<const QOBBrowseAppends> iAppends,
+                                                        const QOBBrowseNameLists& iLists);
+/// The appends, in JSON; in text they are shown among the calls.
+std::unique_ptr<const QOBBrowsePart> QOBBrowseAppendsPart(std::shared_ptr<const QOBBrowseAppends> iAppends,
+                                                          const QOBBrowseNameLists& iLists);
 
 /// Writes the document as JSON with an indent of two, as nlohmann's dump
 /// would, the kept lists streamed name by name.

@@ -240,8 +240,9 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   _output["callCount"] = scene.CallCount();
   _output["references"] = Report(balance, scopesOpen);
   if (_options.trace) {
-    _output["calls"] = _lists.KeepCalls(scene.Trace());
-    if (!_watchedKeys.empty()) _output["appends"] = _lists.KeepAppends(std::move(_watchedKeys), std::move(_appends));
+    const auto appends = std::make_shared<const QOBBrowseAppends>(std::move(_appends));
+    _output["calls"] = KeepPart(QOBBrowseCallsPart(scene.Trace(), appends, _lists));
+    if (!appends->lists.empty()) _output["appends"] = KeepPart(QOBBrowseAppendsPart(appends, _lists));
   }
   _failAtBeyond = _options.failAt > scene.CallCount();
   if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
@@ -249,13 +250,13 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
 }
 
 void QOBBrowseSession::Watch(std::string iKey, QOBListPtrQOBBaseUnknown& iList) {
-  _watchedKeys.push_back(std::move(iKey));
+  _appends.lists.push_back(std::move(iKey));
   _watched.push_back({[&iList] { return iList.Size(); }, [&iList](int iPosition) { return iList[iPosition]; },
                       iList.Size(), iList.Size()});
 }
 
 void QOBBrowseSession::Watch(std::string iKey, QOBListValQOBBaseUnknown_var& iList) {
-  _watchedKeys.push_back(std::move(iKey));
+  _appends.lists.push_back(std::move(iKey));
   _watched.push_back({[&iList] { return iList.Size(); },
                       [&iList](int iPosition) { return iList[iPosition].Get(); }, iList.Size(), iList.Size()});
 }
@@ -271,7 +272,7 @@ void QOBBrowseSession::_NoteAppends(std::uint64_t iCalls) {
     Watched& watched = _watched[list];
     for (const int size = watched.size(); watched.noted < size;) {
       ++watched.noted;
-      _appends.push_back({static_cast<std::uint32_t>(list), static_cast<std::uint32_t>(watched.noted),
+      _appends.entries.push_back({static_cast<std::uint32_t>(list), static_cast<std::uint32_t>(watched.noted),
                           _Entry(watched.entry(watched.noted)), iCalls});
     }
   }

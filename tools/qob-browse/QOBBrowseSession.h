@@ -166,8 +166,8 @@ class QOBBrowseSession {
     int noted;
   };
   std::vector<Watched> _watched;
-  std::vector<std::string> _watchedKeys;
-  std::vector<QOBBrowseAppend> _appends;
+  /// The watched lists' names, and their appends noted so far.
+  QOBBrowseAppends _appends;
   std::chrono::steady_clock::time_point _started;
   std::chrono::steady_clock::time_point _shown;
   bool _progressShown = false;
