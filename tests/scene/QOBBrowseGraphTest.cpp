@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,21 +232,31 @@ struct MarksCase {
 
 void PrintTo(const MarksCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
+/// Runs the command with --graph into a DOT file of the test: in a build
+/// that draws, checks that it succeeded and balanced, and gives the picture
+/// read back; in one that cannot, checks the one line that says so, and gives
+/// nothing.
+std::optional<Dot> DrawnDot(const std::vector<std::string>& iArguments, const std::string& iFile) {
+  std::string path;
+  const Outcome run = Draw(iArguments, iFile, path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    return std::nullopt;
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  return ReadDot(Slurp(path));
+}
+
 class GraphMarksTest : public ::testing::TestWithParam<MarksCase> {};
 
 TEST_P(GraphMarksTest, MarkInputsAndOutputsWithTheirListAndPosition) {
   const MarksCase& c = GetParam();
   std::vector<std::string> arguments = {c.scene.starts_with('{') ? WriteScene(c.scene) : c.scene};
   arguments.insert(arguments.end(), c.command.begin(), c.command.end());
-  std::string path;
-  const Outcome run = Draw(arguments, "picture.dot", path);
-  if (!kDraws) {
-    ExpectRefused(run, 1, kCannotDraw);
-    GTEST_SKIP() << "this build cannot draw";
-  }
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.Output()["references"], kBalanced);
-  const Dot dot = ReadDot(Slurp(path));
+  const std::optional<Dot> drawn = DrawnDot(arguments, "picture.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  const Dot& dot = *drawn;
   ASSERT_TRUE(dot.read);
   std::size_t marked = 0;
   for (const Lines& node : dot.nodes)
@@ -366,15 +377,9 @@ TEST_P(GraphLargeSceneTest, DrawsAroundTheInputsAndOutputsAndSaysWhatItLeftOut) 
   const LargeCase& c = GetParam();
   std::vector<std::string> arguments = {WriteScene(c.scene)};
   arguments.insert(arguments.end(), c.command.begin(), c.command.end());
-  std::string path;
-  const Outcome run = Draw(arguments, "large.dot", path);
-  if (!kDraws) {
-    ExpectRefused(run, 1, kCannotDraw);
-    GTEST_SKIP() << "this build cannot draw";
-  }
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.Output()["references"], kBalanced);
-  const Dot dot = ReadDot(Slurp(path));
+  const std::optional<Dot> drawn = DrawnDot(arguments, "large.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  const Dot& dot = *drawn;
   ASSERT_TRUE(dot.read);
   EXPECT_EQ(dot.nodes.size(), c.drawn);
   EXPECT_NE(dot.title.find(c.leftOut), std::string::npos) << dot.title;

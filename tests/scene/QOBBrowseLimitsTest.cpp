@@ -184,6 +184,18 @@ TEST(SceneSourceTest, DashReadsStandardInput) {
   EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
 }
 
+// What is wrong with a scene on standard input is said of standard input.
+TEST(SceneSourceTest, DashRefusesABadSceneInOneLine) {
+  const Outcome empty = Browse({"-", "check"}, {std::string(), Output::Captured});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "qob-browse: standard input: top level: the scene is empty; a scene is a JSON object\n");
+  const Outcome wrong = Browse({"-", "check"}, {R"({"objects": 3})", Output::Captured});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err,
+            "qob-browse: standard input: objects: must be an object of objects by name, not a number\n");
+  EXPECT_EQ(wrong.out, "");
+}
+
 struct UnreadableCase {
   const char* label;
   std::string path;

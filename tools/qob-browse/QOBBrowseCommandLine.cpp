@@ -1,4 +1,5 @@
-// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N]
+// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N] [--graph FILE]
+// qob-browse --help | --version
 //
 // Loads a scene into the in-memory platform, runs one operation of the
 // library on it and prints what the operation returned.
@@ -67,11 +68,18 @@ void RefuseOptionsAsValues(CLI::App& ioApp) {
 /// text, so that the line stays one line.
 void Refuse(std::ostream& oErr, const std::string& iWhat) { oErr << "qob-browse: " << QOBSafeText(iWhat, 0) << '\n'; }
 
-std::string CommandNames() {
-  std::string names;
-  for (const QOBBrowseCommand& command : QOBBrowseCommands())
-    names += (names.empty() ? "" : ", ") + std::string(command.name);
+/// The names of the commands, in the order the help lists them.
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  for (const QOBBrowseCommand& command : QOBBrowseCommands()) names.push_back(command.name);
   return names;
+}
+
+/// `(commands: check, resolve, ...)`.
+std::string CommandList() {
+  std::string list;
+  for (std::string_view name : CommandNames()) list += (list.empty() ? "" : ", ") + std::string(name);
+  return "(commands: " + list + ")";
 }
 
 /// What --help says after the options.
@@ -132,13 +140,10 @@ std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0,
 std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   if (iApp.get_subcommands().empty() && iApp.count("SCENE") > 0) {
     const std::vector<std::string> extras = iApp.remaining();
-    if (!extras.empty()) {
-      std::vector<std::string_view> names;
-      for (const QOBBrowseCommand& command : QOBBrowseCommands()) names.push_back(command.name);
-      return "unknown command " + QOBSafeQuote(extras.front()) + " (commands: " + CommandNames() + ")" +
-             QOBDidYouMean(extras.front(), names);
-    }
-    return "a COMMAND is required after SCENE (commands: " + CommandNames() + ")";
+    if (!extras.empty())
+      return "unknown command " + QOBSafeQuote(extras.front()) + " " + CommandList() +
+             QOBDidYouMean(extras.front(), CommandNames());
+    return "a COMMAND is required after SCENE " + CommandList();
   }
   const std::string what = iError.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&iError)) {
@@ -147,10 +152,9 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
     std::vector<std::string> words = WordsAfterColon(what);
     std::reverse(words.begin(), words.end());
     const auto option = std::find_if(words.begin(), words.end(), QOBBrowseLooksLikeAnOption);
-    const std::string first = option != words.end() ? *option : words.empty() ? std::string() : words.front();
-    if (QOBBrowseLooksLikeAnOption(first))
-      return QOBSafeText(first) + ": unknown option " + SeeHelp(iApp) + QOBDidYouMean(first, OptionNames(iApp));
-    return "not expected: " + QOBSafeText(first) + " " + SeeHelp(iApp);
+    if (option != words.end())
+      return QOBSafeText(*option) + ": unknown option " + SeeHelp(iApp) + QOBDidYouMean(*option, OptionNames(iApp));
+    return "not expected: " + QOBSafeText(words.empty() ? std::string() : words.front()) + " " + SeeHelp(iApp);
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&iError)) {
     const std::string option = OptionNamed(what);
@@ -180,7 +184,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
       ->transform(kPositiveInteger);
   app.add_option("--graph", options.graph,
                  "also draw the scene into FILE (.svg, .png or .dot), the command's inputs marked and its outputs "
-                 "highlighted");
+                 "highlighted")
+      ->type_name("FILE");
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
@@ -229,17 +234,17 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
   }
+  if (session.FailAtBeyond())
+    Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
+  if (session.Stopped())
+    Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
+                     " calls was reached; give a higher one with --max-calls N");
   if (!options.graph.empty()) {
     if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
       Refuse(oErr, failed);
       return QOBBrowseOutputFailed;
     }
   }
-  if (session.FailAtBeyond())
-    Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
-  if (session.Stopped())
-    Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
-                     " calls was reached; give a higher one with --max-calls N");
   return status;
 }
 

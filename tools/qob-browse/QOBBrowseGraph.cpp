@@ -231,6 +231,23 @@ struct ContextFree {
   void operator()(GVC_t* iContext) const { gvFreeContext(iContext); }
 };
 
+struct RenderDataFree {
+  void operator()(char* iData) const { gvFreeRenderData(iData); }
+};
+
+/// The layout of a graph, freed with its scope.
+class Layout {
+ public:
+  Layout(GVC_t* iContext, Agraph_t* ioGraph) : _context(iContext), _graph(ioGraph) {}
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+  ~Layout() { gvFreeLayout(_context, _graph); }
+
+ private:
+  GVC_t* _context;
+  Agraph_t* _graph;
+};
+
 /// Lays the graph out and renders it; returns the one line of a failure.
 std::string Render(Agraph_t* ioGraph, const char* iFormat, const std::string& iPath) {
   const GraphvizErrors errors;
@@ -239,18 +256,15 @@ std::string Render(Agraph_t* ioGraph, const char* iFormat, const std::string& iP
   std::string engine = "dot";
   if (gvLayout(context.get(), ioGraph, engine.c_str()) != 0)
     return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
-  char* data = nullptr;
+  const Layout layout(context.get(), ioGraph);
+  char* rendered = nullptr;
   unsigned int size = 0;
-  const int rendered = gvRenderData(context.get(), ioGraph, iFormat, &data, &size);
-  gvFreeLayout(context.get(), ioGraph);
-  if (rendered != 0 || !data) {
-    if (data) gvFreeRenderData(data);
+  const int failed = gvRenderData(context.get(), ioGraph, iFormat, &rendered, &size);
+  const std::unique_ptr<char, RenderDataFree> data(rendered);
+  if (failed != 0 || !data)
     return "--graph: Graphviz could not render " + std::string(iFormat) + ": " +
            QOBSafeText(errors.Said("no reason given"));
-  }
-  std::string failed = WriteFile(iPath, data, size);
-  gvFreeRenderData(data);
-  return failed;
+  return WriteFile(iPath, data.get(), size);
 }
 }  // namespace
 
