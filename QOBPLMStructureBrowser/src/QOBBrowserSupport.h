@@ -2,6 +2,7 @@
 // hand to the library. Private to the library.
 #pragma once
 
+#include <new>
 #include <utility>
 
 #include "QOBBaseUnknown.h"
@@ -71,6 +72,16 @@ inline OwnedRef<QOBBaseUnknown> QueryBaseObject(QOBBaseUnknown* iObject) {
   return Query<QOBBaseUnknown>(iObject, CLSID_QOBBaseUnknown);
 }
 
+/// Casts `iObject` to interface `I` as a handle assignment does, but hands
+/// the reference over to the caller: the interface pointer, or null when the
+/// object lacks it or is null.
+template <class I>
+[[nodiscard]] I* CastHandedOver(QOBBaseUnknown* iObject) {
+  void* result = nullptr;
+  if (iObject && iObject->QueryInterface(I::ClassIID, &result) < 0) result = nullptr;
+  return static_cast<I*>(static_cast<QOBBaseUnknown*>(result));
+}
+
 /// Calls a platform operation that may yield an object through an output
 /// pointer of type `Yielded*`, and casts what it yields into `ioHandle`;
 /// `ioHandle` is left alone when nothing is yielded. The yielded reference
@@ -82,16 +93,41 @@ void CastYielded(Handle& ioHandle, Operation&& iOperation) {
   if (yielded) ioHandle = static_cast<QOBBaseUnknown*>(yielded.Get());
 }
 
+/// Room for one platform pointer list. The steps of a walk level that each
+/// fill a list do so one after the other; sharing one room, the level's
+/// frame holds one list instead of one per step (a pointer list keeps its
+/// first elements inline, and a walk nests one frame per level).
+class QOBListRoom {
+ public:
+  QOBListRoom() noexcept = default;
+  QOBListRoom(const QOBListRoom&) = delete;
+  QOBListRoom& operator=(const QOBListRoom&) = delete;
+
+ private:
+  template <class>
+  friend class FilledList;
+  alignas(QOBRawCollPV) unsigned char _bytes[sizeof(QOBRawCollPV)];
+};
+
 /// A pointer list that a platform call fills: every non-null element carries
 /// one reference for the library. On scope exit each one still there is
-/// released and nulled, and the list is emptied.
+/// released and nulled, and the list is emptied. It lives in a room of the
+/// caller's (OwnFilledList brings its own).
 template <class List>
 class FilledList {
+  static_assert(sizeof(List) == sizeof(QOBRawCollPV) && alignof(List) == alignof(QOBRawCollPV),
+                "the typed pointer lists add nothing to the raw one");
+
  public:
-  FilledList() : _list(0) {}
+  /// A new empty list in `ioRoom`, which holds no other list until this
+  /// one goes.
+  explicit FilledList(QOBListRoom& ioRoom) : _list(*::new (static_cast<void*>(ioRoom._bytes)) List(0)) {}
   FilledList(const FilledList&) = delete;
   FilledList& operator=(const FilledList&) = delete;
-  ~FilledList() { ReleaseAll(); }
+  ~FilledList() {
+    ReleaseAll();
+    _list.~List();
+  }
 
   List& operator*() noexcept { return _list; }
   List* operator->() noexcept { return &_list; }
@@ -110,17 +146,14 @@ class FilledList {
   }
 
  private:
-  List _list;
+  List& _list;
 };
 
-/// What identifies an object on the path of a walk, whatever interface it
-/// arrives through: its base object. An object without one is known by the
-/// pointer that its interface `iThrough` yields, the interface through which
-/// the walk goes on below it (the platform hands out one pointer per
-/// interface of an object). Null when the object has neither: it cannot lead
-/// the walk further down, so it needs no identity.
-inline const void* IdentityOf(QOBBaseUnknown* iBaseObject, QOBBaseUnknown* iThrough) noexcept {
-  return iBaseObject ? static_cast<const void*>(iBaseObject) : static_cast<const void*>(iThrough);
-}
+/// A FilledList in a room of its own.
+template <class List>
+class OwnFilledList : private QOBListRoom, public FilledList<List> {
+ public:
+  OwnFilledList() : FilledList<List>(static_cast<QOBListRoom&>(*this)) {}
+};
 
 }  // namespace QOBBrowserSupport

@@ -184,38 +184,34 @@ Resolution Resolve(QOBBaseUnknown_var& iNode) {
   return resolution;
 }
 
-/// What knows a node on the path of the fake-node walk: its base object,
-/// else its tree navigation, through which the walk goes on below it.
-QOB_OUTSIDE_WALK_FRAME const void* FakeWalkIdentity(QOBBaseUnknown_var& iNode) {
-  const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode.Get());
-  if (baseObject) return baseObject.Get();
-  const QOBINavigateObject_var navigation = iNode;
-  return navigation.Get();
+/// Appends `iNode` when it stands for a PLM object, holding its resolution
+/// until then; true when it is fake instead. The components of a fake node
+/// are both null: its resolution holds nothing past this.
+bool AppendUnlessFake(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oChildren) {
+  const Resolution resolution = Resolve(iNode);
+  if (resolution.IsFake()) return true;
+  oChildren.Append(iNode);
+  return false;
 }
 
 /// The fake-node walk, one level: `ioPath` holds the fake nodes whose
 /// levels are running, so that a node that is, through fake nodes, its own
-/// child is not walked again.
+/// child is not walked again. A fake node is known by the pointer it
+/// arrived through and by its navigation cast, both held while its level
+/// runs; the steps query no base object.
 HRESULT WalkFakeNodes(QOBWalkPath& ioPath, QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oChildren) {
-  QOBWalkStep step(ioPath);
-  if (!step.Enter(FakeWalkIdentity(iNode))) return S_OK;
-
-  if (!Resolve(iNode).IsFake()) {
-    oChildren.Append(iNode);
-    return S_OK;
-  }
-  QOBINavigateObject_var navigation = iNode;
+  if (!AppendUnlessFake(iNode, oChildren)) return S_OK;
+  const QOBINavigateObject_var navigation = iNode;
   if (!navigation) return S_OK;
+  QOBWalkStep step(ioPath);
+  if (!step.Enter(iNode.Get(), navigation.Get())) return S_OK;
   const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(navigation->GetChildrenList());
   if (!children) return S_OK;
 
   for (int position = 1; position <= children->Size(); ++position) {
     QOBBaseUnknown_var child = (*children)[position];
     if (!child) continue;
-    if (!Resolve(child).IsFake())
-      oChildren.Append(child);
-    else
-      WalkFakeNodes(ioPath, child, oChildren);
+    if (AppendUnlessFake(child, oChildren)) WalkFakeNodes(ioPath, child, oChildren);
   }
   return S_OK;
 }
@@ -242,7 +238,7 @@ void AppendNonNull(QOBListValQOBBaseUnknown_var& iEntries, QOBListValQOBBaseUnkn
 /// succeeds; returns the listing's code. The listing's references are
 /// released whatever the code.
 HRESULT AppendComponents(QOBIPLMComponentsSet_var& iSet, QOBListValQOBBaseUnknown_var& oRoots) {
-  FilledList<QOBListPtrQOBIPLMComponent> components;
+  OwnFilledList<QOBListPtrQOBIPLMComponent> components;
   const HRESULT result = iSet->ListComponents(*components);
   if (result < 0) return result;
   const int size = components->Size();
@@ -289,7 +285,8 @@ void AppendCandidateRoots(QOBListValQOBBaseUnknown_var& iCandidates, QOBListValQ
   for (int position = 1; position <= iCandidates.Size(); ++position) {
     QOBBaseUnknown_var candidate = iCandidates[position];
     if (!candidate) continue;
-    if (!!Resolve(candidate).reference) {
+    const Resolution resolution = Resolve(candidate);
+    if (!!resolution.reference) {
       oRoots.Append(candidate);
       continue;
     }
@@ -357,7 +354,7 @@ void AppendSelectedObjects(QOBIImmOccurrenceNavigate* iSelectionChild, QOBListVa
                            HRESULT& ioResult) {
   QOBIImmOccurrenceNavigate_var selection = iSelectionChild;
   if (!selection) return;
-  FilledList<QOBListPtrQOBIImmOccurrenceNavigate> selected;
+  OwnFilledList<QOBListPtrQOBIImmOccurrenceNavigate> selected;
   ioResult = selection->GetChildNavigations(*selected, 0);
   const int size = selected->Size();
   for (int position = 1; position <= size; ++position)
@@ -368,7 +365,7 @@ void AppendSelectedObjects(QOBIImmOccurrenceNavigate* iSelectionChild, QOBListVa
 /// child; a folder without one gives nothing.
 void UnwrapWorkingArea(QOBIImmOccurrenceNavigate_var& iFolder, QOBListValQOBBaseUnknown_var& oRoots,
                        HRESULT& ioResult) {
-  FilledList<QOBListPtrQOBIImmOccurrenceNavigate> children;
+  OwnFilledList<QOBListPtrQOBIImmOccurrenceNavigate> children;
   ioResult = iFolder->GetChildNavigations(*children, 0);
   static const QOBUnicodeString selectionAlias("Selected Objects");
   const int size = children->Size();

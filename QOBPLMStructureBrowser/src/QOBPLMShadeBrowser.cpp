@@ -42,7 +42,7 @@ struct ShadeWalk {
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
 /// the caller keeps the reference it holds.
-void AppendNewRef(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
+[[gnu::always_inline]] inline void AppendNewRef(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
   oList.Append(iObject);
   iObject->AddRef();
 }
@@ -141,44 +141,58 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
 // nests one frame of each per level. Each level takes its object onto the
 // walk's path before it appends anything, and a level whose object is on
 // the path already returns S_OK at once.
+//
+// A level knows its object by what its own steps hold for the whole level:
+// the base object that its steps query (which stays the object's pointer
+// while the level holds the object), or for an object without one the
+// pointer it arrived through together with the interface the level goes on
+// through (its occurrence cast, or its navigation cast). An interface
+// pointer other than the base object may be freed on its last release and
+// handed to the next object asked, so none is kept past the handle that
+// holds it.
 
-HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence_var& iOccurrence);
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence* iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
+                       QOBBaseUnknown* iArrival);
 HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode);
 
 /// The entry of every level: the occurrence walk for an occurrence, the
-/// node walk for any other node.
+/// node walk for any other node. The occurrence cast is handed to the
+/// occurrence walk, which releases it last, as the entry would after the
+/// walk; a null cast holds nothing. So the entry keeps no frame of its own
+/// below the walk.
 HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
-  QOBIPLMNavOccurrence_var occurrence = iNode;
-  if (!!occurrence) return WalkOccurrence(ioWalk, occurrence);
+  if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(iNode.Get()))
+    return WalkOccurrence(ioWalk, occurrence, occurrence, iNode.Get());
   return WalkNode(ioWalk, iNode);
 }
 
 /// Occurrence walk, documents: walks each document child of the
-/// occurrence's base object.
+/// occurrence's base object, through a handle on it held until they are
+/// walked.
 void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject) {
   QOBListValQOBBaseUnknown_var documents;
-  {
-    QOBBaseUnknown_var node(iBaseObject);
-    ListDocuments(node, documents);
-  }
+  QOBBaseUnknown_var node(iBaseObject);
+  ListDocuments(node, documents);
   for (int position = 1; position <= documents.Size(); ++position) ShadeNode(ioWalk, documents[position]);
 }
 
 /// Occurrence walk, the occurrence itself: takes it onto the path, known by
 /// the base object that its own query yields, then appends it and walks its
-/// documents. False when it is on the path already.
-bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBWalkStep& ioStep) {
+/// documents. Without a base object it is known by the pointer it arrived
+/// through and its occurrence cast. False when it is on the path already.
+bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown* iArrival,
+                     QOBWalkStep& ioStep) {
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(&iOccurrence);
-  if (!ioStep.Enter(IdentityOf(baseObject.Get(), &iOccurrence))) return false;
-  if (!baseObject) return true;
+  if (!baseObject) return ioStep.Enter(iArrival, &iOccurrence);
+  if (!ioStep.Enter(baseObject.Get())) return false;
   AppendNewRef(ioWalk.items, baseObject.Get());
   if (!kLeaveDocumentsOut) WalkDocuments(ioWalk, baseObject.Get());
   return true;
 }
 
 /// Occurrence walk, child occurrences: walks each one, in list order.
-void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence) {
-  FilledList<QOBListPtrQOBIPLMNavOccurrence> children;
+void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBListRoom& ioRoom) {
+  FilledList<QOBListPtrQOBIPLMNavOccurrence> children(ioRoom);
   iOccurrence.GetChildOccurrencesOfOccurrence(*children);
   const int size = children->Size();
   for (int position = 1; position <= size; ++position) {
@@ -192,8 +206,9 @@ void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence) 
 /// Occurrence walk, representation occurrences: appends their base objects
 /// to the 3D item list when the listing succeeds. Whatever the listing
 /// returns, every reference it handed over is released.
-QOB_OUTSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems) {
-  FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences;
+void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems,
+                          QOBListRoom& ioRoom) {
+  FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences(ioRoom);
   if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) return;
   const int size = repOccurrences->Size();
   for (int position = 1; position <= size; ++position) {
@@ -208,8 +223,8 @@ QOB_OUTSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurren
 
 /// Both walks: enters each representation instance among the child
 /// entities of `iReference`, in list order.
-QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk) {
-  FilledList<QOBListPtrQOBIPLMNavEntity> entities;
+[[gnu::always_inline]] inline void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+  FilledList<QOBListPtrQOBIPLMNavEntity> entities(ioRoom);
   const std::int32_t selector1 = 1;
   const std::int32_t selector2 = 3;
   iReference.GetChildEntitiesOfReference(*entities, selector1, selector2);
@@ -222,66 +237,61 @@ QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, S
 
 /// Occurrence walk, representation instances: those of the occurrence's
 /// reference.
-void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk) {
+void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
   OwnedRef<QOBIPLMNavReference> reference;
   iOccurrence.GetReferenceOfOccurrence(reference.Put());
-  if (reference) AddRepInstancesOf(*reference.Get(), ioWalk);
+  if (reference) AddRepInstancesOf(*reference.Get(), ioWalk, ioRoom);
 }
 
-HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence_var& iOccurrence) {
+/// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
+/// `iHandedOver` is a reference the level owns from here on and releases
+/// when it ends (the entry's cast), or null.
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence* iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
+                       QOBBaseUnknown* iArrival) {
+  const OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
   if (!iOccurrence) return E_INVALIDARG;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
-  if (!EnterOccurrence(ioWalk, *iOccurrence.Get(), step)) return S_OK;
-  WalkChildOccurrences(ioWalk, *iOccurrence.Get());
-  AppendRepOccurrences(*iOccurrence.Get(), ioWalk.items3D);
-  AddRepInstancesOfOccurrence(*iOccurrence.Get(), ioWalk);
+  if (!EnterOccurrence(ioWalk, *iOccurrence, iArrival, step)) return S_OK;
+  // The three listings of steps 4 to 6 take the same room in turn.
+  QOBListRoom lists;
+  WalkChildOccurrences(ioWalk, *iOccurrence, lists);
+  AppendRepOccurrences(*iOccurrence, ioWalk.items3D, lists);
+  AddRepInstancesOfOccurrence(*iOccurrence, ioWalk, lists);
   return S_OK;
 }
 
-/// What knows a node without a base object on the path: its occurrence
-/// interface if it has one, else its tree navigation, the two ways a walk
-/// goes on below a node.
-const void* IdentityWithoutBaseObject(QOBBaseUnknown_var& iNode, const QOBIPLMNavOccurrence_var& iOccurrence) {
-  if (!!iOccurrence) return iOccurrence.Get();
-  const QOBINavigateObject_var navigation = iNode;
-  return navigation.Get();
-}
+/// How the node walk's first step left the node.
+enum class NodeEntry { OnPath, Entered, NotEntered };
 
-/// Node walk, the node itself: takes it onto the path, then appends it when
-/// it is a PLM component or an occurrence. False when it is on the path
-/// already. The base-object query serves both.
-QOB_OUTSIDE_WALK_FRAME bool EnterNode(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
-                                      QOBWalkStep& ioStep) {
-  const QOBIPLMComponent_var component = iNode;
-  const QOBIPLMNavOccurrence_var occurrence = iNode;
-  const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode.Get());
-  const void* identity = baseObject ? baseObject.Get() : IdentityWithoutBaseObject(iNode, occurrence);
-  if (!ioStep.Enter(identity)) return false;
-  if (baseObject && (!!component || !!occurrence)) AppendNewRef(oItems, baseObject.Get());
-  return true;
+/// Node walk, the node itself, when it is a PLM component or an occurrence:
+/// takes it onto the path, known by the base object that its query yields,
+/// and appends it. Without a base object the node is not entered yet.
+NodeEntry EnterNodeByBaseObject(QOBBaseUnknown* iNode, QOBListPtrQOBBaseUnknown& oItems, QOBWalkStep& ioStep) {
+  const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iNode);
+  if (!baseObject) return NodeEntry::NotEntered;
+  if (!ioStep.Enter(baseObject.Get())) return NodeEntry::OnPath;
+  AppendNewRef(oItems, baseObject.Get());
+  return NodeEntry::Entered;
 }
 
 /// Node walk, navigation children: walks each one, in list order.
-void WalkNavigationChildren(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
-  std::unique_ptr<QOBListValQOBBaseUnknown_var> children;
-  {
-    const QOBINavigateObject_var navigation = iNode;
-    if (!navigation) return;
-    children.reset(navigation->GetChildrenList());
-  }
+void WalkNavigationChildren(ShadeWalk& ioWalk, QOBINavigateObject& iNavigation) {
+  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(iNavigation.GetChildrenList());
   if (!children) return;
   for (int position = 1; position <= children->Size(); ++position) ShadeNode(ioWalk, (*children)[position]);
 }
 
 /// Node walk, representation instances: those among the child entities of
 /// a reference, or the node itself as a representation instance. A node
-/// that is both counts as a reference only.
+/// that is both counts as a reference only. The two casts go when this
+/// step ends, the last of the level.
 QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOfNode(QOBBaseUnknown_var& iNode, ShadeWalk& ioWalk) {
   const QOBIPLMNavReference_var reference = iNode;
   QOBIPLMNavRepInstance_var repInstance = iNode;
+  QOBListRoom entities;
   if (!!reference)
-    AddRepInstancesOf(*reference.Get(), ioWalk);
+    AddRepInstancesOf(*reference.Get(), ioWalk, entities);
   else if (!!repInstance)
     AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
 }
@@ -289,9 +299,22 @@ QOB_OUTSIDE_WALK_FRAME void AddRepInstancesOfNode(QOBBaseUnknown_var& iNode, Sha
 HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
   if (!iNode) return E_INVALIDARG;
   const QOBPLMExtendedNavigationUnlocker unlocker;
+  const QOBIPLMComponent_var component = iNode;
+  const QOBIPLMNavOccurrence_var occurrence = iNode;
+  // Made before the step, so that it outlives the step's entries.
+  QOBINavigateObject_var navigation;
   QOBWalkStep step(ioWalk.path);
-  if (!EnterNode(iNode, ioWalk.items, step)) return S_OK;
-  WalkNavigationChildren(ioWalk, iNode);
+  NodeEntry entry = NodeEntry::NotEntered;
+  if (!!component || !!occurrence) entry = EnterNodeByBaseObject(iNode.Get(), ioWalk.items, step);
+  if (entry == NodeEntry::OnPath) return S_OK;
+  // Without a base object the node is known by the pointer it arrived
+  // through and the navigation cast that the walk goes on through; without
+  // navigation it cannot lead the walk further down.
+  navigation = iNode;
+  if (!!navigation) {
+    if (entry == NodeEntry::NotEntered && !step.Enter(iNode.Get(), navigation.Get())) return S_OK;
+    WalkNavigationChildren(ioWalk, *navigation.Get());
+  }
   AddRepInstancesOfNode(iNode, ioWalk);
   return S_OK;
 }
@@ -311,7 +334,7 @@ HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBIPLMNavOccurrence_var& 
                                                       QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
   ShadeWalk walk{oItems, o3DItems, {}};
-  return WalkOccurrence(walk, iOccurrence);
+  return WalkOccurrence(walk, iOccurrence.Get(), nullptr, iOccurrence.Get());
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,

@@ -4,107 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <utility>
 
 #include "QOBBrowserSupport.h"
+#include "QOBIdentitySet.h"
 
 namespace QOBBrowserSupport {
-
-/// A set of object identities (non-null pointers) in one open-addressed
-/// table with linear probing. Erasing shifts the entries behind back, so
-/// the table never holds tombstones and a walk that goes up and down many
-/// times keeps its lookups short. Every allocation is nothrow: a table
-/// that cannot grow says so and changes nothing.
-class QOBIdentitySet {
- public:
-  QOBIdentitySet() noexcept = default;
-  QOBIdentitySet(const QOBIdentitySet&) = delete;
-  QOBIdentitySet& operator=(const QOBIdentitySet&) = delete;
-  ~QOBIdentitySet() { delete[] _slots; }
-
-  enum class Insertion { Inserted, Present, OutOfMemory };
-
-  /// Inserts `iIdentity` unless it is there already.
-  Insertion Insert(const void* iIdentity) noexcept {
-    if ((_count + 1) * 2 > _capacity && !_Grow()) return Insertion::OutOfMemory;
-    std::size_t slot = _Home(iIdentity);
-    while (_slots[slot]) {
-      if (_slots[slot] == iIdentity) return Insertion::Present;
-      slot = (slot + 1) & _mask;
-    }
-    _slots[slot] = iIdentity;
-    ++_count;
-    return Insertion::Inserted;
-  }
-
-  /// Whether `iIdentity` is in the set.
-  bool Contains(const void* iIdentity) const noexcept {
-    if (_count == 0) return false;
-    for (std::size_t slot = _Home(iIdentity); _slots[slot]; slot = (slot + 1) & _mask)
-      if (_slots[slot] == iIdentity) return true;
-    return false;
-  }
-
-  /// Erases `iIdentity`, which must be in the set.
-  void Erase(const void* iIdentity) noexcept {
-    std::size_t hole = _Home(iIdentity);
-    while (_slots[hole] != iIdentity) hole = (hole + 1) & _mask;
-    // Move back every entry of the run behind the hole whose home lies at
-    // or before the hole (cyclically), so that no lookup stops short.
-    for (std::size_t next = (hole + 1) & _mask; _slots[next]; next = (next + 1) & _mask) {
-      const std::size_t home = _Home(_slots[next]);
-      if (((next - home) & _mask) >= ((next - hole) & _mask)) {
-        _slots[hole] = _slots[next];
-        hole = next;
-      }
-    }
-    _slots[hole] = nullptr;
-    --_count;
-  }
-
-  /// Empties the set and gives its table back.
-  void Clear() noexcept {
-    delete[] std::exchange(_slots, nullptr);
-    _capacity = _count = 0;
-    _mask = 0;
-    _shift = 64;
-  }
-
- private:
-  static constexpr std::size_t kFirstCapacity = 64;
-
-  /// Fibonacci hashing: the high bits of the product spread neighbouring
-  /// addresses over the table.
-  std::size_t _Home(const void* iIdentity) const noexcept {
-    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(iIdentity));
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> _shift);
-  }
-
-  /// Doubles the table (or makes the first one); false when the memory is
-  /// not there, and then nothing has changed.
-  bool _Grow() noexcept {
-    const std::size_t capacity = _capacity ? _capacity * 2 : kFirstCapacity;
-    const void** slots = new (std::nothrow) const void*[capacity]();
-    if (!slots) return false;
-    const void** old = std::exchange(_slots, slots);
-    const std::size_t oldCapacity = std::exchange(_capacity, capacity);
-    _mask = capacity - 1;
-    _shift = 64;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --_shift;
-    _count = 0;
-    for (std::size_t slot = 0; slot < oldCapacity; ++slot)
-      if (old[slot]) Insert(old[slot]);
-    delete[] old;
-    return true;
-  }
-
-  const void** _slots = nullptr;
-  std::size_t _capacity = 0;
-  std::size_t _count = 0;
-  std::size_t _mask = 0;
-  unsigned _shift = 64;
-};
 
 class QOBWalkStep;
 
@@ -113,11 +17,12 @@ class QOBWalkStep;
 /// public operation makes one and hands it down the levels, so that a call
 /// made from inside a platform call starts a path of its own.
 ///
-/// Finding an object on the path costs the same at every depth: the first
-/// levels sit in a small array that is scanned, the deeper ones in an
+/// A level puts one identity on the path, or two for an object known by two
+/// pointers. Finding an identity costs the same at every depth: the first
+/// entries sit in a small array that is scanned, the deeper ones in an
 /// identity set that they share. A shallow walk allocates nothing. If the
-/// set cannot get its memory, the deeper levels are found by going up the
-/// chain of their steps instead, slower but as sound.
+/// set cannot get its memory, the deeper entries are found by going up the
+/// chain of the steps that made them instead, slower but as sound.
 class QOBWalkPath {
  public:
   QOBWalkPath() noexcept = default;
@@ -126,31 +31,50 @@ class QOBWalkPath {
 
  private:
   friend class QOBWalkStep;
-  /// Levels kept in the scanned array.
+  /// Entries kept in the scanned array.
   static constexpr std::size_t kScanned = 8;
-  /// The scanned levels' objects are also counted in 256 buckets: an
-  /// object whose bucket is empty is not among them, which spares the scan
-  /// on nearly every level.
-  static constexpr std::size_t kBuckets = 256;
-  static std::size_t _Bucket(const void* iIdentity) noexcept {
-    return static_cast<std::size_t>(
-        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(iIdentity)) * 0x9E3779B97F4A7C15ull) >> 56);
+  /// The scanned entries are also counted in 256 buckets: an identity whose
+  /// bucket is empty is not among them, which spares the scan on nearly
+  /// every level.
+  static std::uint8_t _Bucket(const void* iIdentity) noexcept {
+    // Fibonacci hashing of the address's low half: its high byte spreads
+    // neighbouring objects over the buckets.
+    const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(iIdentity));
+    return static_cast<std::uint8_t>((low * 0x9E3779B1u) >> 24);
   }
-  /// Whether `iIdentity` is among the scanned levels.
-  bool _Scanned(const void* iIdentity, std::size_t iBucket, std::size_t iLevels) const noexcept {
+
+  /// Whether `iIdentity`, of bucket `iBucket`, is among the scanned entries.
+  bool _Scanned(const void* iIdentity, std::uint8_t iBucket) const noexcept {
     if (_inBucket[iBucket] == 0) return false;
-    for (std::size_t level = 0; level < iLevels; ++level)
-      if (_scanned[level] == iIdentity) return true;
+    const std::size_t scanned = _count < kScanned ? _count : kScanned;
+    for (std::size_t entry = 0; entry < scanned; ++entry)
+      if (_scanned[entry] == iIdentity) return true;
     return false;
   }
-
-  /// The deeper levels' lookup when the set has no memory.
+  /// Whether `iIdentity` is on the path.
+  bool _Holds(const void* iIdentity) const noexcept {
+    return _Scanned(iIdentity, _Bucket(iIdentity)) || (_count > kScanned && _HoldsDeeper(iIdentity));
+  }
+  /// Whether `iIdentity` is among the entries below the scanned ones.
+  bool _HoldsDeeper(const void* iIdentity) const noexcept;
+  /// Whether one of the steps that made deeper entries holds `iIdentity`.
   bool _ChainHolds(const void* iIdentity) const noexcept;
 
-  std::size_t _depth = 0;
+  /// Records `iIdentity`, of bucket `iBucket`, which is not on the path, as
+  /// its next entry, made by `ioStep`.
+  void _Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept;
+  /// _Push below the scanned entries: out of line, since shallow walks
+  /// never need it.
+  void _PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept;
+  /// Takes the entries of `iStep`, the last ones, off the path.
+  void _Pop(const QOBWalkStep& iStep) noexcept;
+  void _PopDeeper(const QOBWalkStep& iStep) noexcept;
+
+  std::size_t _count = 0;
   const void* _scanned[kScanned];
-  std::uint8_t _inBucket[kBuckets] = {};
-  /// The innermost step below the scanned levels.
+  std::uint8_t _scannedBuckets[kScanned];
+  std::uint8_t _inBucket[256] = {};
+  /// The innermost step that made entries below the scanned ones.
   const QOBWalkStep* _deepest = nullptr;
   QOBIdentitySet _deeper;
   bool _setFailed = false;
@@ -161,11 +85,11 @@ class QOBWalkPath {
 /// error passes through. A step enters at most one object.
 class QOBWalkStep {
  public:
-  explicit QOBWalkStep(QOBWalkPath& ioPath) noexcept : _path(&ioPath) {}
+  explicit QOBWalkStep(QOBWalkPath& ioPath) noexcept : _path(ioPath) {}
   QOBWalkStep(const QOBWalkStep&) = delete;
   QOBWalkStep& operator=(const QOBWalkStep&) = delete;
   ~QOBWalkStep() {
-    if (_identity) _Leave();
+    if (_entries) _path._Pop(*this);
   }
 
   /// Puts the object known by `iIdentity` on the path. False, and nothing
@@ -174,70 +98,102 @@ class QOBWalkStep {
   /// is never on the path and is not recorded.
   bool Enter(const void* iIdentity) noexcept {
     if (!iIdentity) return true;
-    QOBWalkPath& path = *_path;
-    const std::size_t depth = path._depth;
-    if (depth < QOBWalkPath::kScanned) {
-      const std::size_t bucket = QOBWalkPath::_Bucket(iIdentity);
-      if (path._Scanned(iIdentity, bucket, depth)) return false;
-      ++path._inBucket[bucket];
-      path._scanned[depth] = iIdentity;
-    } else if (!_EnterDeep(iIdentity)) {
-      return false;
-    }
-    _identity = iIdentity;
-    path._depth = depth + 1;
+    const std::uint8_t bucket = QOBWalkPath::_Bucket(iIdentity);
+    if (_path._Scanned(iIdentity, bucket)) return false;
+    if (_path._count >= QOBWalkPath::kScanned && _path._HoldsDeeper(iIdentity)) return false;
+    _path._Push(iIdentity, bucket, *this);
+    return true;
+  }
+
+  /// Puts an object known by two pointers on the path: it is on the path
+  /// already when either is. Either may be null, or both the same.
+  bool Enter(const void* iFirst, const void* iSecond) noexcept {
+    if (!iFirst || !iSecond || iFirst == iSecond) return Enter(iFirst ? iFirst : iSecond);
+    if (_path._Holds(iFirst) || _path._Holds(iSecond)) return false;
+    _path._Push(iFirst, QOBWalkPath::_Bucket(iFirst), *this);
+    _path._Push(iSecond, QOBWalkPath::_Bucket(iSecond), *this);
     return true;
   }
 
  private:
   friend class QOBWalkPath;
 
-  /// Enter() below the scanned levels: out of line, since shallow walks
-  /// never need it.
-  bool _EnterDeep(const void* iIdentity) noexcept;
-  void _Leave() noexcept {
-    QOBWalkPath& path = *_path;
-    const std::size_t depth = --path._depth;
-    if (depth < QOBWalkPath::kScanned) {
-      --path._inBucket[QOBWalkPath::_Bucket(_identity)];
-      return;
-    }
-    path._deepest = _up;
-    if (!path._setFailed) path._deeper.Erase(_identity);
-  }
-
-  QOBWalkPath* _path;
-  /// The object entered; null until one is.
-  const void* _identity = nullptr;
-  /// The step of the level above, when this one is below the scanned levels.
-  const QOBWalkStep* _up = nullptr;
+  QOBWalkPath& _path;
+  // Kept only for entries below the scanned ones, which the path cannot
+  // take back from its array: the step above in the chain of the steps that
+  // made such entries, and their identities, in order.
+  const QOBWalkStep* _up;
+  const void* _deepIdentities[2];
+  /// How many entries the step made: 0 until it enters its object.
+  std::uint8_t _entries = 0;
+  /// How many of them are below the scanned ones.
+  std::uint8_t _deepEntries;
 };
+
+inline void QOBWalkPath::_Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept {
+  const std::size_t entry = _count;
+  if (entry >= kScanned) return _PushDeeper(iIdentity, ioStep);
+  ++_inBucket[iBucket];
+  _scanned[entry] = iIdentity;
+  _scannedBuckets[entry] = iBucket;
+  _count = entry + 1;
+  ++ioStep._entries;
+}
+
+inline void QOBWalkPath::_Pop(const QOBWalkStep& iStep) noexcept {
+  if (iStep._entries == 1 && _count <= kScanned) {
+    --_inBucket[_scannedBuckets[--_count]];
+    return;
+  }
+  _PopDeeper(iStep);
+}
 
 inline bool QOBWalkPath::_ChainHolds(const void* iIdentity) const noexcept {
   for (const QOBWalkStep* step = _deepest; step; step = step->_up)
-    if (step->_identity == iIdentity) return true;
+    for (std::size_t entry = 0; entry < step->_deepEntries; ++entry)
+      if (step->_deepIdentities[entry] == iIdentity) return true;
   return false;
 }
 
-QOB_OUTSIDE_WALK_FRAME inline bool QOBWalkStep::_EnterDeep(const void* iIdentity) noexcept {
-  QOBWalkPath& path = *_path;
-  if (path._Scanned(iIdentity, QOBWalkPath::_Bucket(iIdentity), QOBWalkPath::kScanned)) return false;
-  if (!path._setFailed) {
-    switch (path._deeper.Insert(iIdentity)) {
-      case QOBIdentitySet::Insertion::Inserted: break;
-      case QOBIdentitySet::Insertion::Present: return false;
-      case QOBIdentitySet::Insertion::OutOfMemory:
-        // From here on the chain of steps is the record of the deeper
-        // levels; it holds every one of them already.
-        path._setFailed = true;
-        path._deeper.Clear();
-        break;
-    }
+inline bool QOBWalkPath::_HoldsDeeper(const void* iIdentity) const noexcept {
+  return _setFailed ? _ChainHolds(iIdentity) : _deeper.Contains(iIdentity);
+}
+
+QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept {
+  // Every step with deeper entries is on the chain, so that the chain holds
+  // them all should the set run out of memory later. A step joins it with
+  // its first such entry: its first entry of all, or the one after its last
+  // scanned entry.
+  if (ioStep._entries == 0 || _count == kScanned) {
+    ioStep._deepEntries = 0;
+    ioStep._up = _deepest;
+    _deepest = &ioStep;
   }
-  if (path._setFailed && path._ChainHolds(iIdentity)) return false;
-  _up = path._deepest;
-  path._deepest = this;
-  return true;
+  ioStep._deepIdentities[ioStep._deepEntries++] = iIdentity;
+  ++ioStep._entries;
+  ++_count;
+  if (_setFailed) return;
+  if (_deeper.Insert(iIdentity) == QOBIdentitySet::Insertion::OutOfMemory) {
+    // From here on the chain of steps is the record of the deeper entries;
+    // it holds every one of them already.
+    _setFailed = true;
+    _deeper.Clear();
+  }
+}
+
+/// Takes a step's entries off the path when some are below the scanned
+/// ones, or when it made two.
+QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PopDeeper(const QOBWalkStep& iStep) noexcept {
+  std::size_t scanned = iStep._entries;
+  if (_count > kScanned) {
+    for (std::size_t entry = iStep._deepEntries; entry > 0; --entry) {
+      --_count;
+      if (!_setFailed) _deeper.Erase(iStep._deepIdentities[entry - 1]);
+    }
+    _deepest = iStep._up;
+    scanned -= iStep._deepEntries;
+  }
+  for (; scanned > 0; --scanned) --_inBucket[_scannedBuckets[--_count]];
 }
 
 }  // namespace QOBBrowserSupport
