@@ -332,20 +332,21 @@ HRESULT QOBPLMRootBrowser::RetrieveRootsNoFake(QOBListValQOBBaseUnknown_var& oRo
 
 namespace {
 
-/// Whether a root folder is the session's working-area folder: one without
-/// an alias, or whose alias contains the working-area marker.
-bool IsWorkingArea(const QOBIPLMComponent_var& iFolder) {
+/// Whether a root folder, whose alias cast is `iAlias`, is the session's
+/// working-area folder: one without an alias, or whose alias contains the
+/// working-area marker.
+bool IsWorkingArea(const QOBIAlias_var& iAlias) {
   static const QOBUnicodeString workingAreaMarker("_Working_Area");
-  QOBIAlias_var alias = iFolder;
-  if (!alias) return true;
-  return alias->GetAliasText().SearchSubString(workingAreaMarker, 0, QOBSearchForward) >= 0;
+  if (!iAlias) return true;
+  return iAlias->GetAliasText().SearchSubString(workingAreaMarker, 0, QOBSearchForward) >= 0;
 }
 
 /// Whether a child of the working area is its selection child: one without
 /// an alias (a null entry included), or whose alias is exactly `iSelection`.
-bool IsSelectionChild(QOBIImmOccurrenceNavigate* iChild, const QOBUnicodeString& iSelection) {
-  QOBIAlias_var alias = iChild;
-  return !alias || alias->GetAliasText() == iSelection;
+/// The child's alias cast takes the place of what `ioAlias` held.
+bool IsSelectionChild(QOBIImmOccurrenceNavigate* iChild, QOBIAlias_var& ioAlias, const QOBUnicodeString& iSelection) {
+  ioAlias = static_cast<QOBBaseUnknown*>(iChild);
+  return !ioAlias || ioAlias->GetAliasText() == iSelection;
 }
 
 /// Appends the children of the selection child, each as a handle on the
@@ -362,16 +363,17 @@ void AppendSelectedObjects(QOBIImmOccurrenceNavigate* iSelectionChild, QOBListVa
 }
 
 /// Replaces a working-area folder by the children of its first selection
-/// child; a folder without one gives nothing.
-void UnwrapWorkingArea(QOBIImmOccurrenceNavigate_var& iFolder, QOBListValQOBBaseUnknown_var& oRoots,
-                       HRESULT& ioResult) {
+/// child; a folder without one gives nothing. `ioAlias` is the root's alias
+/// handle, which each child's alias cast takes in turn.
+void UnwrapWorkingArea(QOBIImmOccurrenceNavigate_var& iFolder, QOBIAlias_var& ioAlias,
+                       QOBListValQOBBaseUnknown_var& oRoots, HRESULT& ioResult) {
   OwnFilledList<QOBListPtrQOBIImmOccurrenceNavigate> children;
   ioResult = iFolder->GetChildNavigations(*children, 0);
   static const QOBUnicodeString selectionAlias("Selected Objects");
   const int size = children->Size();
   for (int position = 1; position <= size; ++position) {
     QOBIImmOccurrenceNavigate* child = (*children)[position];
-    if (IsSelectionChild(child, selectionAlias)) {
+    if (IsSelectionChild(child, ioAlias, selectionAlias)) {
       AppendSelectedObjects(child, oRoots, ioResult);
       return;
     }
@@ -380,7 +382,9 @@ void UnwrapWorkingArea(QOBIImmOccurrenceNavigate_var& iFolder, QOBListValQOBBase
 
 /// Filters one root: an ordinary root passes, the working-area folder is
 /// unwrapped, other root folders and roots without reference are dropped.
-/// The code of each IsFolder and listing call goes to `ioResult`.
+/// The code of each IsFolder and listing call goes to `ioResult`. The
+/// root's reference, alias and occurrence-navigation handles go when the
+/// root is done.
 void FilterRoot(QOBBaseUnknown_var& iRoot, QOBListValQOBBaseUnknown_var& oRoots, HRESULT& ioResult) {
   QOBIPLMComponent_var reference;
   if (!!iRoot) QOBPLMRootBrowser::GetReference(iRoot, reference);
@@ -393,10 +397,11 @@ void FilterRoot(QOBBaseUnknown_var& iRoot, QOBListValQOBBaseUnknown_var& oRoots,
     oRoots.Append(iRoot);
     return;
   }
-  if (!IsWorkingArea(reference)) return;
+  QOBIAlias_var alias = reference;
+  if (!IsWorkingArea(alias)) return;
   QOBIImmOccurrenceNavigate_var folder = iRoot;
   if (!folder) return;
-  UnwrapWorkingArea(folder, oRoots, ioResult);
+  UnwrapWorkingArea(folder, alias, oRoots, ioResult);
 }
 
 }  // namespace
