@@ -67,16 +67,27 @@ void PrintTo(QOBWalk iWalk, std::ostream* oOut) { *oOut << QOBWalkName(iWalk); }
 
 QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBChainEnd iEnd) : _walk(iWalk), _depth(iDepth) {
   if (iDepth == 0) throw std::invalid_argument("a chain has at least one level");
-  const bool cyclic = iEnd == QOBChainEnd::Cyclic;
-  switch (iWalk) {
+  _Build(iEnd == QOBChainEnd::Cyclic ? 1 : 0);
+}
+
+QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBBackEdge iBackEdge) : _walk(iWalk), _depth(iDepth) {
+  if (iDepth == 0) throw std::invalid_argument("a chain has at least one level");
+  if (iBackEdge.level == 0 || iBackEdge.level > iDepth)
+    throw std::invalid_argument("a chain of " + std::to_string(iDepth) + " levels has no level " +
+                                std::to_string(iBackEdge.level) + " to lead back to");
+  _Build(iBackEdge.level);
+}
+
+void QOBDeepChain::_Build(std::size_t iBackTo) {
+  switch (_walk) {
     case QOBWalk::Occurrences: {
-      const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavOccurrence, Component}, LinkChildOccurrence);
-      if (cyclic) LinkChildOccurrence(*chain.back(), *chain.front());
+      const std::vector<QOBMemObject*> chain = AddChain(_scene, _depth, {NavOccurrence, Component}, LinkChildOccurrence);
+      if (iBackTo) LinkChildOccurrence(*chain.back(), *chain[iBackTo - 1]);
       break;
     }
     case QOBWalk::NavigationChildren: {
-      const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavigateObject, Component}, LinkChild);
-      if (cyclic) LinkChild(*chain.back(), *chain.front());
+      const std::vector<QOBMemObject*> chain = AddChain(_scene, _depth, {NavigateObject, Component}, LinkChild);
+      if (iBackTo) LinkChild(*chain.back(), *chain[iBackTo - 1]);
       break;
     }
     case QOBWalk::Documents: {
@@ -85,17 +96,17 @@ QOBDeepChain::QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBChainEnd iEnd) 
       QOBMemObject& document = _scene.Add("Document", {NavReference, Component});
       document.plmType = "Document";
       const std::vector<QOBMemObject*> chain =
-          AddChain(_scene, iDepth, {NavOccurrence, Component, NavigateObject}, LinkChild);
+          AddChain(_scene, _depth, {NavOccurrence, Component, NavigateObject}, LinkChild);
       for (QOBMemObject* occurrence : chain) occurrence->referenceOfOccurrence = &document;
-      if (cyclic) LinkChild(*chain.back(), *chain.front());
+      if (iBackTo) LinkChild(*chain.back(), *chain[iBackTo - 1]);
       break;
     }
     case QOBWalk::FakeNodes: {
       // Fake nodes down to one real node, under the frame window's content.
-      const std::vector<QOBMemObject*> chain = AddChain(_scene, iDepth, {NavigateObject}, LinkChild);
+      const std::vector<QOBMemObject*> chain = AddChain(_scene, _depth, {NavigateObject}, LinkChild);
       QOBMemObject& real = _scene.Add("Real", {Component});
       chain.back()->children = std::vector<QOBMemObject*>{&real};
-      if (cyclic) chain.back()->children->push_back(chain.front());
+      if (iBackTo) chain.back()->children->push_back(chain[iBackTo - 1]);
       QOBMemObject& content = _scene.Add("Content", {});
       _scene.frame.layout = true;
       _scene.frame.layoutWindow = true;

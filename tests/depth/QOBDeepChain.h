@@ -36,13 +36,22 @@ void PrintTo(QOBWalk iWalk, std::ostream* oOut);
 /// Whether the last level of a chain leads back to the first.
 enum class QOBChainEnd { Open, Cyclic };
 
+/// The level that the last level of a cyclic chain leads back to: from 1,
+/// the first, to the chain's depth, the last level itself.
+struct QOBBackEdge {
+  std::size_t level;
+};
+
 /// A scene in which `iWalk` goes `iDepth` levels deep: a chain of that many
 /// objects, each the only child of the one before. A cyclic chain also has
-/// the first object as a child of the last, so that the walk goes round
-/// until its guard stops it at the first object again.
+/// the object of one of its levels (the first, unless told otherwise) as a
+/// child of the last, so that the walk goes round until its guard stops it
+/// at that object again.
 class QOBDeepChain {
  public:
   QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBChainEnd iEnd = QOBChainEnd::Open);
+  /// A cyclic chain whose last level leads back to level `iBackEdge.level`.
+  QOBDeepChain(QOBWalk iWalk, std::size_t iDepth, QOBBackEdge iBackEdge);
   QOBDeepChain(const QOBDeepChain&) = delete;
   QOBDeepChain& operator=(const QOBDeepChain&) = delete;
 
@@ -50,7 +59,10 @@ class QOBDeepChain {
   /// scene active there. Returns the number of entries the walk appended
   /// (items for shade collection, roots for root retrieval).
   std::size_t Walk();
-  /// What Walk() appends on a chain of this depth.
+  /// What Walk() appends on this chain, wherever the back edge of a cycle
+  /// lands: each object once for shade collection (the first alone for the
+  /// documents walk when "SHADDING_ODT_MODE" is set), the one real node once
+  /// for root retrieval.
   std::size_t Expected() const;
   /// Whether the last Walk() left references and lists as it found them
   /// and closed every unlocker scope it opened.
@@ -59,6 +71,10 @@ class QOBDeepChain {
   QOBMemScene& Scene() noexcept { return _scene; }
 
  private:
+  /// Builds the chain; with `iBackTo` 0 it stays open, else its last level
+  /// leads back to level `iBackTo`.
+  void _Build(std::size_t iBackTo);
+
   QOBWalk _walk;
   std::size_t _depth;
   QOBMemScene _scene;

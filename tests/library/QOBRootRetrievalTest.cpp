@@ -91,6 +91,8 @@ TEST_P(RootRetrievalTest, AFaultAtAnyCallReleasesEverythingAndKeepsWhatWasAppend
 
 constexpr bool kRoots = false;
 constexpr bool kCopyRoots = true;
+/// A failure code of the platform other than E_FAIL (0x80004001).
+constexpr HRESULT kNotImplemented = -2147467263;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RootRetrievalTest,
@@ -131,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         RootsCase{"CopyRootsDropNullRoots", "copyroots/null-roots.json", kCopyRoots, {}, {"R"}, S_OK, 0, 0, 0, 1},
         RootsCase{"CopyRootsNullSelectionChildGivesNothing", "copyroots/null-selection.json", kCopyRoots, {}, {},
                   E_FAIL, 1, 1},
+        // A folder test that fails on the last root makes the result, and the
+        // root still passes; a later root's test that succeeds replaces it.
+        RootsCase{"CopyRootsPassOnTheFolderTestOfAnUnknownFolderType", "copyroots/folder-instance-type-unknown.json",
+                  kCopyRoots, {}, {"Part"}, E_FAIL, 1, 1},
+        RootsCase{"CopyRootsPassOnAFailingSupportTest", "copyroots/support-test-fails.json", kCopyRoots, {}, {"Part"},
+                  kNotImplemented, 1, 1},
+        RootsCase{"CopyRootsALaterFolderTestReplacesAFailedOne", "copyroots/support-test-fails-then-plain.json",
+                  kCopyRoots, {}, {"Part", "Plain"}, S_FALSE, 1, 1},
         RootsCase{"CopyRootsPassOnTheFailureOfRootRetrieval", "roots/navigator-null-root.json", kCopyRoots, {"Kept"},
                   {"Kept"}, E_FAIL},
         RootsCase{"CopyRootsWithoutRoots", "roots/no-layout.json", kCopyRoots, {"Kept"}, {"Kept"}, S_OK}),

@@ -21,10 +21,13 @@ struct CycleCase {
   /// The nothrow array allocation from which on the walk gets no memory for
   /// the deeper levels of its path (0: it gets all it asks for).
   int failFrom = 0;
+  /// The level that the last level leads back to.
+  std::size_t backTo = 1;
 };
 
 void PrintTo(const CycleCase& iCase, std::ostream* oOut) {
   *oOut << QOBWalkName(iCase.walk) << ", " << iCase.levels << " levels";
+  if (iCase.backTo != 1) *oOut << ", back to level " << iCase.backTo;
   if (iCase.failFrom) *oOut << ", allocations failing from number " << iCase.failFrom;
 }
 
@@ -32,6 +35,7 @@ std::string Label(const ::testing::TestParamInfo<CycleCase>& iInfo) {
   std::string name(QOBWalkName(iInfo.param.walk));
   std::erase(name, ' ');
   name += std::to_string(iInfo.param.levels);
+  if (iInfo.param.backTo != 1) name += "BackTo" + std::to_string(iInfo.param.backTo);
   if (iInfo.param.failFrom) name += "FailingFrom" + std::to_string(iInfo.param.failFrom);
   return name;
 }
@@ -53,7 +57,7 @@ class CyclicWalkTest : public ::testing::TestWithParam<CycleCase> {};
 
 TEST_P(CyclicWalkTest, EndsAndAppendsEachObjectOnce) {
   const CycleCase& c = GetParam();
-  QOBDeepChain chain(c.walk, c.levels, QOBChainEnd::Cyclic);
+  QOBDeepChain chain(c.walk, c.levels, QOBBackEdge{c.backTo});
   if (c.failFrom && !SeesTheLibrarysAllocations())
     GTEST_SKIP() << "the library's allocations are out of this program's sight";
   std::size_t appended = 0;
@@ -67,7 +71,11 @@ TEST_P(CyclicWalkTest, EndsAndAppendsEachObjectOnce) {
 
 // The scanned levels of a path, one more, many more, and many more without
 // the memory for the deeper levels, at the first allocation and at a later
-// one.
+// one. A cycle back to the first level ends at a scanned level. One back to
+// the middle or to the level above the last ends there too on 9 levels, the
+// first that go past the scanned ones; on more it ends at a deeper level,
+// which only the set holds or, once the set has no memory, only the chain of
+// steps.
 INSTANTIATE_TEST_SUITE_P(Walks, CyclicWalkTest,
                          ::testing::ValuesIn([] {
                            std::vector<CycleCase> cases;
@@ -75,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Walks, CyclicWalkTest,
                              for (std::size_t levels : {1, 2, 8, 9, 100, 2000}) cases.push_back({walk, levels});
                              cases.push_back({walk, 2000, 1});
                              cases.push_back({walk, 2000, 3});
+                             for (std::size_t levels : {9, 100, 2000})
+                               for (std::size_t backTo : {(levels + 1) / 2, levels - 1})
+                                 for (int failFrom : {0, 1, 3}) cases.push_back({walk, levels, failFrom, backTo});
                            }
                            return cases;
                          }()),
