@@ -187,6 +187,91 @@ INSTANTIATE_TEST_SUITE_P(
                   "O", {S_OK, {"O", "D", "D"}, {}}, ShadeOutcome{S_OK, {"O", "D"}, {}}}),
     Label);
 
+// ---------------------------------------------------------------------------
+// How long a walk holds what it takes: the references an object holds while
+// a chosen platform call is made, read from inside that call.
+
+struct HeldCase {
+  const char* label;
+  std::function<void(QOBMemScene&)> build;
+  const char* node;
+  /// The first call of this operation on this object is where the count is
+  /// read.
+  const char* op;
+  const char* on;
+  const char* object;
+  /// The references `object` holds then, the scene's own and the test's
+  /// handle on the node included.
+  ULONG held;
+  /// Documents are walked only without the mode setting.
+  bool documentsOnly = false;
+};
+
+void PrintTo(const HeldCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class HeldReferencesTest : public QOBShadeTest, public ::testing::WithParamInterface<HeldCase> {
+ protected:
+  void SetUp() override {
+    QOBShadeTest::SetUp();
+    GetParam().build(scene);
+  }
+};
+
+TEST_P(HeldReferencesTest, EachLevelHoldsItsHandlesUntilItsStepsEnd) {
+  const HeldCase& c = GetParam();
+  if (c.documentsOnly && OdtModeOfThisRun()) GTEST_SKIP() << "documents are not walked with the mode setting set";
+  // The first walk of the process also builds the document types, which
+  // no later walk does: the call is found in a later one.
+  Shade(c.node);
+  ReleaseEntries();
+  scene.ResetCalls();
+  scene.SetTracing(true);
+  const ShadeOutcome whole = Shade(c.node);
+  ReleaseEntries();
+  const std::vector<QOBMemCall>& trace = scene.Trace();
+  const auto at = std::find_if(trace.begin(), trace.end(),
+                               [&](const QOBMemCall& iCall) { return iCall.op == c.op && iCall.on == c.on; });
+  ASSERT_NE(at, trace.end()) << c.op << " on " << c.on << " is never called";
+  const auto call = static_cast<std::uint64_t>(at - trace.begin()) + 1;
+  scene.ResetCalls();
+  ULONG held = 0;
+  scene.CallBackAt(call, [&] { held = Obj(c.object).RefCount(); });
+  EXPECT_EQ(Shade(c.node), whole);
+  EXPECT_EQ(held, c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, HeldReferencesTest,
+    ::testing::Values(
+        // R: the scene's, the test's handle, its item entry, and the node
+        // walk's component, navigation and reference casts, all held until
+        // the level ends.
+        HeldCase{"NodeWalkCastsDuringTheChildEntitiesOfItsReference",
+                 [](QOBMemScene& s) {
+                   QOBMemObject& r = s.Add("R", {NavReference, Component, NavigateObject});
+                   r.children = std::vector<QOBMemObject*>{};
+                   r.childEntities = {&RepInstance(s, "RI", nullptr, true)};
+                 },
+                 "R", "GetChildEntitiesOfReference", "R", "R", 6},
+        // O: the scene's, the test's handle, the entry's occurrence cast,
+        // the base-object query, the item entry, and the handle on its base
+        // object that its documents are listed and walked through.
+        HeldCase{"OccurrenceWhileItsDocumentIsWalked",
+                 [](QOBMemScene& s) {
+                   s.Add("O", {NavOccurrence, Component, NavigateObject}).children =
+                       std::vector<QOBMemObject*>{&Document(s, "D")};
+                 },
+                 "O", "GetChildrenList", "D", "O", 6, true},
+        // D: the scene's, the documents list's element, its item entry, and
+        // its node walk's component and navigation casts.
+        HeldCase{"DocumentDuringItsOwnWalk",
+                 [](QOBMemScene& s) {
+                   s.Add("O", {NavOccurrence, Component, NavigateObject}).children =
+                       std::vector<QOBMemObject*>{&Document(s, "D")};
+                 },
+                 "O", "GetChildrenList", "D", "D", 5, true}),
+    [](const ::testing::TestParamInfo<HeldCase>& iInfo) { return std::string(iInfo.param.label); });
+
 class NodeWalkTest : public QOBShadeTest {};
 
 TEST_F(NodeWalkTest, HoldsAnUnlockerAtEachLevel) {
