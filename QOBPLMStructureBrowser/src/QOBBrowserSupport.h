@@ -62,7 +62,8 @@ class OwnedRef {
 /// pointer counts; the result is empty otherwise.
 template <class T>
 OwnedRef<T> Query(QOBBaseUnknown* iObject, const IID& iIID) {
-  void* result = nullptr;
+  // Every query sets it; it is read only when the query succeeds.
+  void* result;
   if (!iObject || iObject->QueryInterface(iIID, &result) < 0) return {};
   return OwnedRef<T>(static_cast<T*>(result));
 }
@@ -82,14 +83,24 @@ template <class I>
   return static_cast<I*>(static_cast<QOBBaseUnknown*>(result));
 }
 
+/// Calls a platform operation `iOperation(Yielded*&)` that may yield an
+/// object through its output pointer, and takes the reference it hands
+/// over. The call writes into a plain local, which the owner takes over
+/// once it has returned.
+template <class Yielded, class Operation>
+OwnedRef<Yielded> Yield(Operation&& iOperation) {
+  Yielded* yielded = nullptr;
+  iOperation(yielded);
+  return OwnedRef<Yielded>(yielded);
+}
+
 /// Calls a platform operation that may yield an object through an output
 /// pointer of type `Yielded*`, and casts what it yields into `ioHandle`;
 /// `ioHandle` is left alone when nothing is yielded. The yielded reference
 /// is released in every case.
 template <class Yielded, class Handle, class Operation>
 void CastYielded(Handle& ioHandle, Operation&& iOperation) {
-  OwnedRef<Yielded> yielded;
-  iOperation(yielded.Put());
+  const OwnedRef<Yielded> yielded = Yield<Yielded>(iOperation);
   if (yielded) ioHandle = static_cast<QOBBaseUnknown*>(yielded.Get());
 }
 
@@ -110,9 +121,12 @@ class QOBListRoom {
 };
 
 /// A pointer list that a platform call fills: every non-null element carries
-/// one reference for the library. On scope exit each one still there is
-/// released and nulled, and the list is emptied. It lives in a room of the
-/// caller's (OwnFilledList brings its own).
+/// one reference for the library. The steps end the listing with
+/// ReleaseAndEmpty; should an error pass through first, the destructor
+/// releases and nulls the non-null elements still there. After the steps'
+/// RemoveAll it finds none, which the compiler sees: the normal path pays
+/// for the guard nothing. It lives in a room of the caller's (OwnFilledList
+/// brings its own).
 template <class List>
 class FilledList {
   static_assert(sizeof(List) == sizeof(QOBRawCollPV) && alignof(List) == alignof(QOBRawCollPV),
@@ -125,23 +139,28 @@ class FilledList {
   FilledList(const FilledList&) = delete;
   FilledList& operator=(const FilledList&) = delete;
   ~FilledList() {
-    ReleaseAll();
-    _list.~List();
+    ReleaseElements(_list.Size());
+    // Not through the virtual table: the list is known to be a List.
+    _list.List::~List();
   }
 
   List& operator*() noexcept { return _list; }
   List* operator->() noexcept { return &_list; }
 
-  /// Releases and nulls every non-null element, then empties the list.
-  void ReleaseAll() noexcept {
-    const int size = _list.Size();
-    for (int position = 1; position <= size; ++position) {
+  /// Releases and nulls the non-null elements at positions 1 to `iSize`.
+  void ReleaseElements(int iSize) noexcept {
+    for (int position = 1; position <= iSize; ++position) {
       auto slot = _list[position];
       if (typename List::Element* element = slot) {
         element->Release();
         slot = nullptr;
       }
     }
+  }
+  /// The end of a listing: releases and nulls the non-null elements at
+  /// positions 1 to `iSize`, then empties the list.
+  void ReleaseAndEmpty(int iSize) noexcept {
+    ReleaseElements(iSize);
     _list.RemoveAll(QOBCollec::ReleaseAllocatedMemory);
   }
 

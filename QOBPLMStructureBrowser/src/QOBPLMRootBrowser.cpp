@@ -240,10 +240,12 @@ void AppendNonNull(QOBListValQOBBaseUnknown_var& iEntries, QOBListValQOBBaseUnkn
 HRESULT AppendComponents(QOBIPLMComponentsSet_var& iSet, QOBListValQOBBaseUnknown_var& oRoots) {
   OwnFilledList<QOBListPtrQOBIPLMComponent> components;
   const HRESULT result = iSet->ListComponents(*components);
-  if (result < 0) return result;
-  const int size = components->Size();
-  for (int position = 1; position <= size; ++position)
-    oRoots.Append(QOBBaseUnknown_var(static_cast<QOBIPLMComponent*>((*components)[position])));
+  if (result >= 0) {
+    const int size = components->Size();
+    for (int position = 1; position <= size; ++position)
+      oRoots.Append(QOBBaseUnknown_var(static_cast<QOBIPLMComponent*>((*components)[position])));
+  }
+  components.ReleaseAndEmpty(components->Size());
   return result;
 }
 
@@ -360,6 +362,7 @@ void AppendSelectedObjects(QOBIImmOccurrenceNavigate* iSelectionChild, QOBListVa
   const int size = selected->Size();
   for (int position = 1; position <= size; ++position)
     oRoots.Append(QOBBaseUnknown_var(static_cast<QOBIImmOccurrenceNavigate*>((*selected)[position])));
+  selected.ReleaseAndEmpty(selected->Size());
 }
 
 /// Replaces a working-area folder by the children of its first selection
@@ -375,9 +378,10 @@ void UnwrapWorkingArea(QOBIImmOccurrenceNavigate_var& iFolder, QOBIAlias_var& io
     QOBIImmOccurrenceNavigate* child = (*children)[position];
     if (IsSelectionChild(child, ioAlias, selectionAlias)) {
       AppendSelectedObjects(child, oRoots, ioResult);
-      return;
+      break;
     }
   }
+  children.ReleaseAndEmpty(children->Size());
 }
 
 /// Filters one root: an ordinary root passes, the working-area folder is

@@ -35,9 +35,10 @@ const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 /// again: a structure in which an object is its own descendant would
 /// otherwise recurse until the stack runs out.
 struct ShadeWalk {
+  // First, so that each level finds it at the walk's own address.
+  QOBWalkPath path;
   QOBListPtrQOBBaseUnknown& items;
   QOBListPtrQOBBaseUnknown& items3D;
-  QOBWalkPath path;
 };
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
@@ -47,11 +48,13 @@ struct ShadeWalk {
   iObject->AddRef();
 }
 
-/// Appends the object that `ioObject` holds to `oList`, handing the held
-/// reference over to the entry.
-void AppendHandedOver(QOBListPtrQOBBaseUnknown& oList, OwnedRef<QOBBaseUnknown>& ioObject) {
-  oList.Append(ioObject.Get());
-  ioObject.Detach();
+/// Appends the base object of `iObject` to `oList` when the query yields
+/// one: the query's reference becomes the entry's.
+[[gnu::always_inline]] inline void AppendBaseObject(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
+  OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iObject);
+  if (!baseObject) return;
+  oList.Append(baseObject.Get());
+  baseObject.Detach();
 }
 
 // ---------------------------------------------------------------------------
@@ -60,7 +63,7 @@ void AppendHandedOver(QOBListPtrQOBBaseUnknown& oList, OwnedRef<QOBBaseUnknown>&
 /// Enters a representation instance into the lists: itself as a 3D item,
 /// itself as an item unless it is once-instantiable, then its
 /// representation reference as an item.
-void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
+[[gnu::always_inline]] inline void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
                 QOBListPtrQOBBaseUnknown& o3DItems) {
   if (!iRepInstance) return;
 
@@ -76,11 +79,9 @@ void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknow
     }
   }
 
-  OwnedRef<QOBIPLMNavRepReference> repReference;
-  iRepInstance->GetRepReferenceOfRepInstance(repReference.Put());
-  if (!repReference) return;
-  OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(repReference.Get());
-  if (baseObject) AppendHandedOver(oItems, baseObject);
+  const OwnedRef<QOBIPLMNavRepReference> repReference = Yield<QOBIPLMNavRepReference>(
+      [&](QOBIPLMNavRepReference*& oRepReference) { iRepInstance.Get()->GetRepReferenceOfRepInstance(oRepReference); });
+  if (repReference) AppendBaseObject(oItems, repReference.Get());
 }
 
 // ---------------------------------------------------------------------------
@@ -151,7 +152,7 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
 // handed to the next object asked, so none is kept past the handle that
 // holds it.
 
-HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence* iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
                        QOBBaseUnknown* iArrival);
 HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode);
 
@@ -159,10 +160,10 @@ HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode);
 /// node walk for any other node. The occurrence cast is handed to the
 /// occurrence walk, which releases it last, as the entry would after the
 /// walk; a null cast holds nothing. So the entry keeps no frame of its own
-/// below the walk.
-HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
+/// below the walk: it is part of the loop that meets each child.
+[[gnu::always_inline]] inline HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
   if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(iNode.Get()))
-    return WalkOccurrence(ioWalk, occurrence, occurrence, iNode.Get());
+    return WalkOccurrence(ioWalk, *occurrence, occurrence, iNode.Get());
   return WalkNode(ioWalk, iNode);
 }
 
@@ -201,6 +202,7 @@ void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, 
     QOBBaseUnknown_var node(child);
     ShadeNode(ioWalk, node);
   }
+  children.ReleaseAndEmpty(size);
 }
 
 /// Occurrence walk, representation occurrences: appends their base objects
@@ -209,16 +211,22 @@ void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, 
 void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems,
                           QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences(ioRoom);
-  if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) return;
+  if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) {
+    repOccurrences.ReleaseAndEmpty(repOccurrences->Size());
+    return;
+  }
   const int size = repOccurrences->Size();
   for (int position = 1; position <= size; ++position) {
     auto slot = (*repOccurrences)[position];
-    OwnedRef<QOBIPLMNavRepOccurrence> repOccurrence(slot);
-    slot = nullptr;
+    QOBIPLMNavRepOccurrence* repOccurrence = slot;
     if (!repOccurrence) continue;
-    OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(repOccurrence.Get());
-    if (baseObject) AppendHandedOver(o3DItems, baseObject);
+    AppendBaseObject(o3DItems, repOccurrence);
+    // Released as it is used, and taken off the list so that nothing
+    // releases it twice.
+    repOccurrence->Release();
+    slot = nullptr;
   }
+  repOccurrences->RemoveAll(QOBCollec::ReleaseAllocatedMemory);
 }
 
 /// Both walks: enters each representation instance among the child
@@ -233,31 +241,39 @@ void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
     QOBIPLMNavRepInstance_var repInstance(static_cast<QOBBaseUnknown*>(entity));
     if (!!repInstance) AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
   }
+  entities.ReleaseAndEmpty(entities->Size());
 }
 
 /// Occurrence walk, representation instances: those of the occurrence's
 /// reference.
 void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
-  OwnedRef<QOBIPLMNavReference> reference;
-  iOccurrence.GetReferenceOfOccurrence(reference.Put());
+  const OwnedRef<QOBIPLMNavReference> reference = Yield<QOBIPLMNavReference>(
+      [&](QOBIPLMNavReference*& oReference) { iOccurrence.GetReferenceOfOccurrence(oReference); });
   if (reference) AddRepInstancesOf(*reference.Get(), ioWalk, ioRoom);
+}
+
+/// Occurrence walk, the representations: its representation occurrences,
+/// then the representation instances of its reference. Nothing of them is
+/// walked, so they take a frame of their own beside the walk's, not one in
+/// every level of it.
+void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+  AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
+  AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
 }
 
 /// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
 /// `iHandedOver` is a reference the level owns from here on and releases
-/// when it ends (the entry's cast), or null.
-HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence* iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
+/// when it ends (the entry's cast), or null. The caller has made the walk's
+/// test for a null occurrence.
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
                        QOBBaseUnknown* iArrival) {
   const OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
-  if (!iOccurrence) return E_INVALIDARG;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
-  if (!EnterOccurrence(ioWalk, *iOccurrence, iArrival, step)) return S_OK;
-  // The three listings of steps 4 to 6 take the same room in turn.
+  if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
   QOBListRoom lists;
-  WalkChildOccurrences(ioWalk, *iOccurrence, lists);
-  AppendRepOccurrences(*iOccurrence, ioWalk.items3D, lists);
-  AddRepInstancesOfOccurrence(*iOccurrence, ioWalk, lists);
+  WalkChildOccurrences(ioWalk, iOccurrence, lists);
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
   return S_OK;
 }
 
@@ -326,20 +342,21 @@ HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                      QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{oItems, o3DItems, {}};
+  ShadeWalk walk{{}, oItems, o3DItems};
   return ShadeNode(walk, iNode);
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBIPLMNavOccurrence_var& iOccurrence,
                                                       QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{oItems, o3DItems, {}};
-  return WalkOccurrence(walk, iOccurrence.Get(), nullptr, iOccurrence.Get());
+  ShadeWalk walk{{}, oItems, o3DItems};
+  if (!iOccurrence) return E_INVALIDARG;
+  return WalkOccurrence(walk, *iOccurrence.Get(), nullptr, iOccurrence.Get());
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{oItems, o3DItems, {}};
+  ShadeWalk walk{{}, oItems, o3DItems};
   return WalkNode(walk, iNode);
 }
 

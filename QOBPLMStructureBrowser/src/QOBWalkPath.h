@@ -61,11 +61,11 @@ class QOBWalkPath {
   bool _ChainHolds(const void* iIdentity) const noexcept;
 
   /// Records `iIdentity`, of bucket `iBucket`, which is not on the path, as
-  /// its next entry, made by `ioStep`.
+  /// its next entry, the one that `ioStep` has just set.
   void _Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept;
   /// _Push below the scanned entries: out of line, since shallow walks
   /// never need it.
-  void _PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept;
+  void _PushDeeper(QOBWalkStep& ioStep) noexcept;
   /// Takes the entries of `iStep`, the last ones, off the path.
   void _Pop(const QOBWalkStep& iStep) noexcept;
   void _PopDeeper(const QOBWalkStep& iStep) noexcept;
@@ -89,7 +89,7 @@ class QOBWalkStep {
   QOBWalkStep(const QOBWalkStep&) = delete;
   QOBWalkStep& operator=(const QOBWalkStep&) = delete;
   ~QOBWalkStep() {
-    if (_entries) _path._Pop(*this);
+    if (_first) _path._Pop(*this);
   }
 
   /// Puts the object known by `iIdentity` on the path. False, and nothing
@@ -101,6 +101,7 @@ class QOBWalkStep {
     const std::uint8_t bucket = QOBWalkPath::_Bucket(iIdentity);
     if (_path._Scanned(iIdentity, bucket)) return false;
     if (_path._count >= QOBWalkPath::kScanned && _path._HoldsDeeper(iIdentity)) return false;
+    _first = iIdentity;
     _path._Push(iIdentity, bucket, *this);
     return true;
   }
@@ -110,7 +111,9 @@ class QOBWalkStep {
   bool Enter(const void* iFirst, const void* iSecond) noexcept {
     if (!iFirst || !iSecond || iFirst == iSecond) return Enter(iFirst ? iFirst : iSecond);
     if (_path._Holds(iFirst) || _path._Holds(iSecond)) return false;
+    _first = iFirst;
     _path._Push(iFirst, QOBWalkPath::_Bucket(iFirst), *this);
+    _second = iSecond;
     _path._Push(iSecond, QOBWalkPath::_Bucket(iSecond), *this);
     return true;
   }
@@ -118,30 +121,29 @@ class QOBWalkStep {
  private:
   friend class QOBWalkPath;
 
+  /// How many entries the step made.
+  std::size_t _Entries() const noexcept { return _first ? (_second ? 2 : 1) : 0; }
+
   QOBWalkPath& _path;
-  // Kept only for entries below the scanned ones, which the path cannot
-  // take back from its array: the step above in the chain of the steps that
-  // made such entries, and their identities, in order.
+  /// The identities entered, in order; null until entered.
+  const void* _first = nullptr;
+  const void* _second = nullptr;
+  /// While the step holds entries below the scanned ones, the step above
+  /// in the chain of the steps that do.
   const QOBWalkStep* _up;
-  const void* _deepIdentities[2];
-  /// How many entries the step made: 0 until it enters its object.
-  std::uint8_t _entries = 0;
-  /// How many of them are below the scanned ones.
-  std::uint8_t _deepEntries;
 };
 
 inline void QOBWalkPath::_Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept {
   const std::size_t entry = _count;
-  if (entry >= kScanned) return _PushDeeper(iIdentity, ioStep);
+  if (entry >= kScanned) return _PushDeeper(ioStep);
   ++_inBucket[iBucket];
   _scanned[entry] = iIdentity;
   _scannedBuckets[entry] = iBucket;
   _count = entry + 1;
-  ++ioStep._entries;
 }
 
 inline void QOBWalkPath::_Pop(const QOBWalkStep& iStep) noexcept {
-  if (iStep._entries == 1 && _count <= kScanned) {
+  if (!iStep._second && _count <= kScanned) {
     --_inBucket[_scannedBuckets[--_count]];
     return;
   }
@@ -150,8 +152,7 @@ inline void QOBWalkPath::_Pop(const QOBWalkStep& iStep) noexcept {
 
 inline bool QOBWalkPath::_ChainHolds(const void* iIdentity) const noexcept {
   for (const QOBWalkStep* step = _deepest; step; step = step->_up)
-    for (std::size_t entry = 0; entry < step->_deepEntries; ++entry)
-      if (step->_deepIdentities[entry] == iIdentity) return true;
+    if (step->_first == iIdentity || step->_second == iIdentity) return true;
   return false;
 }
 
@@ -159,21 +160,20 @@ inline bool QOBWalkPath::_HoldsDeeper(const void* iIdentity) const noexcept {
   return _setFailed ? _ChainHolds(iIdentity) : _deeper.Contains(iIdentity);
 }
 
-QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept {
+QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(QOBWalkStep& ioStep) noexcept {
+  // The entry just set in the step: its first, or its second.
+  const void* identity = ioStep._second ? ioStep._second : ioStep._first;
   // Every step with deeper entries is on the chain, so that the chain holds
   // them all should the set run out of memory later. A step joins it with
-  // its first such entry: its first entry of all, or the one after its last
-  // scanned entry.
-  if (ioStep._entries == 0 || _count == kScanned) {
-    ioStep._deepEntries = 0;
+  // its first such entry: its first of all, or its second when its first
+  // was the last scanned one.
+  if (identity == ioStep._first || _count == kScanned) {
     ioStep._up = _deepest;
     _deepest = &ioStep;
   }
-  ioStep._deepIdentities[ioStep._deepEntries++] = iIdentity;
-  ++ioStep._entries;
   ++_count;
   if (_setFailed) return;
-  if (_deeper.Insert(iIdentity) == QOBIdentitySet::Insertion::OutOfMemory) {
+  if (_deeper.Insert(identity) == QOBIdentitySet::Insertion::OutOfMemory) {
     // From here on the chain of steps is the record of the deeper entries;
     // it holds every one of them already.
     _setFailed = true;
@@ -184,16 +184,17 @@ QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(const void* iIdentit
 /// Takes a step's entries off the path when some are below the scanned
 /// ones, or when it made two.
 QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PopDeeper(const QOBWalkStep& iStep) noexcept {
-  std::size_t scanned = iStep._entries;
-  if (_count > kScanned) {
-    for (std::size_t entry = iStep._deepEntries; entry > 0; --entry) {
-      --_count;
-      if (!_setFailed) _deeper.Erase(iStep._deepIdentities[entry - 1]);
+  const void* entries[2] = {iStep._first, iStep._second};
+  bool chained = false;
+  for (std::size_t entry = iStep._Entries(); entry > 0; --entry) {
+    if (--_count < kScanned) {
+      --_inBucket[_scannedBuckets[_count]];
+      continue;
     }
-    _deepest = iStep._up;
-    scanned -= iStep._deepEntries;
+    chained = true;
+    if (!_setFailed) _deeper.Erase(entries[entry - 1]);
   }
-  for (; scanned > 0; --scanned) --_inBucket[_scannedBuckets[--_count]];
+  if (chained) _deepest = iStep._up;
 }
 
 }  // namespace QOBBrowserSupport
