@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   "F": "G", "G": "H", "H": "A"}})",
                  "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> D -> E -> F -> G -> H -> A"}));
 
-const std::string kTopKeys = "(expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, helper)";
+const std::string kTopKeys =
+    "(expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, helper, strict)";
 const std::string kObjectKeys =
     "(an object has interfaces, relations such as childOccurrences, and answers such as plmType)";
 const std::string kComponent = R"({"interfaces": ["QOBIPLMComponent"]})";
