@@ -76,6 +76,8 @@ HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
   if (iIID == CLSID_QOBBaseUnknown) {
     if (baseObject) result = Unknown();
   } else if (_interfaces.Has(iIID)) {
+    // A strict scene hands out a pointer of its own for each query (null
+    // should its memory be refused).
     if (_scene->Strict()) [[unlikely]] {
       *oPtr = nullptr;
       *oPtr = QOBMemTearOff::Make(*this, static_cast<QOBMemInterface>(iIID.Index));

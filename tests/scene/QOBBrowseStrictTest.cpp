@@ -189,16 +189,29 @@ void DiveFrom(QOBINavigateObject& iNode) {
   if (children && level[0] == 0) DiveFrom(iNode);
 }
 
-TEST(TooDeepTest, AStrictWalkDeeperThanTheSceneAllowsIsStoppedBalanced) {
-  const Outcome run = Browse({"-", "resolve", "O", "--json", "--strict"},
-                             LoadingWith(kOccurrence, [](QOBMemObject& iObject) { DiveFrom(iObject); }));
+/// Whether the scene says it is strict, rather than the command line.
+class TooDeepTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TooDeepTest, AStrictWalkDeeperThanTheSceneAllowsIsStoppedBalanced) {
+  std::string scene = kOccurrence;
+  std::vector<std::string> arguments = {"-", "resolve", "O", "--json"};
+  if (GetParam())
+    scene.insert(scene.rfind('}'), R"(, "strict": true)");
+  else
+    arguments.push_back("--strict");
+  const Outcome run = Browse(arguments, LoadingWith(scene, [](QOBMemObject& iObject) { DiveFrom(iObject); }));
   EXPECT_EQ(run.status, 4) << run.err;
   const Json output = run.Output();
   EXPECT_EQ(output["stopped"], "walk deeper than the 2 levels the scene allows");
   EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
   EXPECT_EQ(run.err,
             "qob-browse: stopped: a walk went deeper than the 2 levels the scene allows: the library did not know an "
-            "object on its path again through the pointers that --strict hands out\n");
+            "object on its path again through the pointers that a strict platform hands out\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(StrictFrom, TooDeepTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& iInfo) {
+                           return iInfo.param ? "TheScene" : "TheCommandLine";
+                         });
 
 }  // namespace

@@ -245,7 +245,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   if (session.TooDeep())
     Refuse(oErr, "stopped: a walk went deeper than the " + std::to_string(session.LevelsAllowed()) +
                      " levels the scene allows: the library did not know an object on its path again through "
-                     "the pointers that --strict hands out");
+                     "the pointers that a strict platform hands out");
   if (!options.graph.empty()) {
     if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
       Refuse(oErr, failed);

@@ -202,13 +202,16 @@ int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand
   // walk the scene allows, whatever the stack of the calling thread is.
   const std::size_t levels = QOBBrowseDeepestWalk(Scene()) + 1;
   _levels = levels;
+  // --strict wins over the scene; either way a strict run watches its stack.
+  if (_options.strict) Scene().SetStrict(true);
+  const bool strict = Scene().Strict();
   int status = QOBBrowseDone;
   for (const StackBudget& budget : kStackBudgets) {
     if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
     const std::size_t bytes = budget.base + levels * budget.perLevel;
     const auto runAndPrint = [&] {
       // This frame is a few below the top of the thread's stack.
-      if (_options.strict) _stackFloor = StackMark() - bytes + kStackKept;
+      if (strict) _stackFloor = StackMark() - bytes + kStackKept;
       status = _RunHere(iCommand);
       Print(oOut);
     };
@@ -225,7 +228,6 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   const QOBMemScene::Activation activation(scene);
   scene.ResetCalls();
   scene.SetTracing(_options.trace);
-  if (_options.strict) scene.SetStrict(true);
   scene.FailAt(_options.failAt);
   const std::uint64_t maxCalls = _options.MaxCalls();
   // A bound past what the counters reach is no bound.
@@ -233,10 +235,11 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
       maxCalls > std::numeric_limits<std::uint64_t>::max() / kElementsPerCall ? 0 : maxCalls * kElementsPerCall;
   scene.LimitWork(maxCalls, maxElements);
   _started = std::chrono::steady_clock::now();
-  // With --trace every call notes the appends made before it; with --strict
-  // every call looks at the stack.
-  if (_options.trace || _options.strict || _options.progress)
-    scene.EveryCalls(_options.trace || _options.strict ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
+  // With --trace every call notes the appends made before it; in a strict
+  // run every call looks at the stack.
+  const bool everyCall = _options.trace || _stackFloor != 0;
+  if (everyCall || _options.progress)
+    scene.EveryCalls(everyCall ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
   const QOBMemSnapshot before = scene.Snapshot();
   const int scopesBefore = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   iCommand(*this);
