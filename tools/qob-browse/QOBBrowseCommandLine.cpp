@@ -90,7 +90,8 @@ Exit status:
   1  the command line is wrong
   2  the scene is refused, or an argument names nothing usable
   3  references, lists or unlocker scopes are not balanced after the command
-  4  the work limit was reached (--max-calls); what was found is printed
+  4  the work limit was reached (--max-calls), or a strict run stopped a walk
+     deeper than the scene allows; what was found is printed
   5  the output could not be written
 
 Environment:
