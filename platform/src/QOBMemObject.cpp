@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "QOBMemScene.h"
+#include "QOBMemTearOff.h"
 
 namespace {
 /// A list that GetChildrenList allocates for its caller; the scene counts it
@@ -44,12 +45,24 @@ QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string 
 
 QOBMemObject::~QOBMemObject() = default;
 
-QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
+QOBMemObject* QOBMemObject::_Own(QOBBaseUnknown* iPointer) noexcept {
   // The class is final: an object whose dynamic type is QOBMemObject is one,
   // and the complete object is found from any of its interfaces without the
   // hierarchy search that a cross cast makes.
   if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
   return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+}
+
+QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
+  if (QOBMemObject* own = _Own(iPointer)) return own;
+  const QOBMemTearOff* tearOff = QOBMemTearOff::Of(iPointer);
+  return tearOff ? tearOff->Object() : nullptr;
+}
+
+QOBMemObject* QOBMemObject::ForCall(QOBBaseUnknown* iPointer, const char* iOp) {
+  if (QOBMemObject* own = _Own(iPointer)) return own;
+  QOBMemTearOff* tearOff = QOBMemTearOff::Of(iPointer);
+  return tearOff ? &tearOff->ForCall(iOp) : nullptr;
 }
 
 void QOBMemObject::CheckScene(const char* iOp) const {
@@ -63,6 +76,13 @@ HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
   if (iIID == CLSID_QOBBaseUnknown) {
     if (baseObject) result = Unknown();
   } else if (_interfaces.Has(iIID)) {
+    // A strict scene hands out a pointer of its own for each query (null
+    // should its memory be refused).
+    if (_scene->Strict()) [[unlikely]] {
+      *oPtr = nullptr;
+      *oPtr = QOBMemTearOff::Make(*this, static_cast<QOBMemInterface>(iIID.Index));
+      return S_OK;
+    }
     switch (static_cast<QOBMemInterface>(iIID.Index)) {
       case QOBMemInterface::Component: result = static_cast<QOBIPLMComponent*>(this); break;
       case QOBMemInterface::NavReference: result = static_cast<QOBIPLMNavReference*>(this); break;

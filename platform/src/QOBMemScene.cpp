@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
 #ifndef NDEBUG
-#include <atomic>
 #include <thread>
 #endif
 
+#include "QOBMemTearOff.h"
 #include "QOBPLMExtendedNavigationUnlocker.h"
 
 namespace {
@@ -46,6 +47,10 @@ constexpr std::array<std::string_view, QOBInterfaceCount> kInterfaceNames = {
 };
 
 constexpr const char* kPrefixKnowledgeType = ":knowledgeType:";
+
+/// Whether scenes start strict. Atomic, so that scenes constructed on other
+/// threads meanwhile read a value that was set, the old or the new one.
+std::atomic<bool> gStrictByDefault{false};
 
 /// "OP on ON", or "OP" without an object.
 std::string Where(const char* iOp, std::string_view iOn) {
@@ -145,19 +150,25 @@ struct QOBMemScene::FrameObjects {
 };
 
 QOBMemScene::QOBMemScene()
-    : _frameObjects(std::make_unique<FrameObjects>(*this)), _standIn(new QOBMemScene(StandInTag{})) {
+    : _strict(StrictByDefault()),
+      _frameObjects(std::make_unique<FrameObjects>(*this)),
+      _standIn(new QOBMemScene(StandInTag{})) {
   if constexpr (kChecksThreads) _threadCheck = std::make_unique<ThreadCheck>();
   _UpdateSlow();
   SetKnowledgeTypes({"ZALFLD_FolderRootReference", "ZALFLD_FolderReference", "ZALFLD_FolderInstance"});
 }
 
-QOBMemScene::QOBMemScene(StandInTag) : _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
+QOBMemScene::QOBMemScene(StandInTag)
+    : _strict(false), _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
   _UpdateSlow();
 }
 
 QOBMemScene::~QOBMemScene() {
   if (_standIn) _HandOverSurvivors();
   for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
+  // The live tear-offs stand for orphans now, and free themselves.
+  for (QOBMemTearOff* freed : _freeTearOffs)
+    while (freed) delete std::exchange(freed, freed->_nextFree);
 }
 
 void QOBMemScene::_HandOverSurvivors() noexcept {
@@ -191,10 +202,12 @@ QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) 
   const std::size_t index = _objects.size();
   auto where = _byName.emplace(iName, index).first;
   try {
+    _names.push_back(&where->first);
     _objects.push_back(nullptr);
     _objects.back() = new QOBMemObject(*this, index, std::move(iName), iInterfaces);
   } catch (...) {
     if (_objects.size() > index) _objects.pop_back();
+    if (_names.size() > index) _names.pop_back();
     _byName.erase(where);
     throw;
   }
@@ -276,6 +289,19 @@ void QOBMemScene::SetTracing(bool iOn) noexcept {
 }
 
 bool QOBMemScene::ChecksThreads() noexcept { return kChecksThreads; }
+
+void QOBMemScene::SetStrictByDefault(bool iStrict) noexcept { gStrictByDefault.store(iStrict); }
+
+bool QOBMemScene::StrictByDefault() noexcept { return gStrictByDefault.load(); }
+
+void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iCounted) {
+  ++_usedAfterRelease;
+  const std::string& name = _NameAt(iIndex);
+  // Counted as the call on the object would be, so that calls keep their
+  // numbers in both modes: one chosen by FailAt raises as chosen.
+  if (iCounted) RecordCall(iOp, name);
+  throw QOBPlatformError("the object \"" + name + "\" was used after its last release (at " + iOp + ")");
+}
 
 void QOBMemScene::_UpdateSlow() noexcept {
   _slow = _tracing || _destroyed || _stoppedBy != Stop::None || kChecksThreads;
@@ -379,6 +405,7 @@ QOBMemSnapshot QOBMemScene::Snapshot() const {
   for (QOBMemObject* object : _objects) snapshot.refs.push_back(object ? static_cast<long>(object->RefCount()) : 0);
   for (KnowledgeTypeObject* type : _knowledgeTypes) snapshot.refs.push_back(static_cast<long>(type->refs));
   snapshot.lists = _liveLists;
+  snapshot.usedAfterRelease = _usedAfterRelease;
   return snapshot;
 }
 
@@ -393,18 +420,15 @@ QOBMemBalance QOBMemScene::BalanceSince(const QOBMemSnapshot& iBefore) const {
     std::string name;
     if (!isObject) {
       name = kPrefixKnowledgeType + _knowledgeTypes[i - _objects.size()]->name;
-    } else if (_objects[i]) {
-      name = _objects[i]->Name();
     } else {
-      // Freed by an over-release: its name is gone with it.
-      name = ":freed:" + std::to_string(i);
-      for (const auto& [known, index] : _byName)
-        if (index == i) name = known;
+      // Also of an object freed by an over-release.
+      name = _NameAt(i);
     }
     balance.objects[name] = delta;
   }
   balance.lists = now.lists - iBefore.lists;
-  balance.balanced = balance.objects.empty() && balance.lists == 0;
+  balance.usedAfterRelease = now.usedAfterRelease - iBefore.usedAfterRelease;
+  balance.balanced = balance.objects.empty() && balance.lists == 0 && balance.usedAfterRelease == 0;
   return balance;
 }
 

@@ -1,6 +1,7 @@
 // The platform's static services, answering from the scene active on the
 // calling thread, or from the scene of the object they are given (for an
-// object that outlived its scene, the stand-in that raises at every call).
+// object that outlived its scene, the stand-in that raises at every call; a
+// pointer released already raises too).
 #include "QOBFrmLayout.h"
 #include "QOBLomTypeServices.h"
 #include "QOBMemScene.h"
@@ -34,7 +35,7 @@ HRESULT QOBLomTypeProtectedServices::RetrieveKnowledgeType(const char* iTypeName
 HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomObject_var iObject,
                                                                         QOBIType_var iType,
                                                                         unsigned char& oSupports) {
-  QOBMemObject* object = QOBMemObject::From(iObject.Get());
+  QOBMemObject* object = QOBMemObject::ForCall(iObject.Get(), "DoesObjectSupportsType");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   const std::string typeName = scene ? scene->NameOf(iType.Get()) : std::string();
   if (scene) scene->RecordCall("DoesObjectSupportsType", object ? object->Name() : "", typeName);
@@ -46,7 +47,7 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
 }
 
 HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& iComponent, unsigned char& oOnce) {
-  QOBMemObject* object = QOBMemObject::From(iComponent);
+  QOBMemObject* object = QOBMemObject::ForCall(iComponent, "IsOnceInstanciable");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   if (scene) scene->RecordCall("IsOnceInstanciable", object ? object->Name() : "");
   if (!object) return E_FAIL;
@@ -55,7 +56,7 @@ HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& i
 }
 
 QOBPLMTypeH::QOBPLMTypeH(QOBIPLMComponent* iComponent) {
-  QOBMemObject* object = QOBMemObject::From(iComponent);
+  QOBMemObject* object = QOBMemObject::ForCall(iComponent, "QOBPLMTypeH");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   if (scene) scene->RecordCall("QOBPLMTypeH", object ? object->Name() : "");
   if (object) _name = object->plmType;

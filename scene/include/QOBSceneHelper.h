@@ -8,7 +8,9 @@
 /// for the content object, IsComponentOfType answers from `helper.types`.
 /// Each call is counted, traced and can be failed like a platform call
 /// ("RetrieveRoots" on the content object, "IsComponentOfType" on the
-/// component with the type name as argument).
+/// component with the type name as argument). Given a pointer that a strict
+/// scene handed out and that is released already, each raises as the
+/// platform's services do (QOBMemObject::ForCall).
 ///
 /// It is also the worked example of a client module's helper.
 class QOBSceneHelper final : public QOBPLMRootBrowserHelper {

@@ -344,8 +344,8 @@ const AnswerField kAnswerFields[] = {
 };
 
 // The keys of the levels other than objects'.
-constexpr std::string_view kTopKeys[] = {"objects",         "plmTypes", "knowledgeTypes",
-                                         "navigatorWindow", "layout",   "helper"};
+constexpr std::string_view kTopKeys[] = {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow",
+                                         "layout",  "helper",   "strict"};
 constexpr std::string_view kNavigatorWindowKeys[] = {"root"};
 constexpr std::string_view kLayoutKeys[] = {"window"};
 constexpr std::string_view kWindowKeys[] = {"content"};
@@ -414,6 +414,8 @@ class SceneReader {
       _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
     if (const Json* layout = _Member(document, "layout")) _ReadLayout(*layout, top.Key("layout"));
     if (const Json* helper = _Member(document, "helper")) _ReadHelper(*helper, top.Key("helper"));
+    // Absent, the scene keeps the mode scenes start with.
+    if (const Json* strict = _Member(document, "strict")) _Scene().SetStrict(_Bool(*strict, top.Key("strict")));
     return std::move(_file);
   }
 

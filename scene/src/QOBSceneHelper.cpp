@@ -6,9 +6,10 @@
 #include <string>
 
 void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUnknown_var& oRoots) {
+  // A pointer released already raises, counted as the call.
+  QOBMemObject* content = QOBMemObject::ForCall(iContent, "RetrieveRoots");
   const std::string on = _scene.NameOf(iContent);
   _scene.RecordCall("RetrieveRoots", on);
-  QOBMemObject* content = QOBMemObject::From(iContent);
   if (content) content->CheckScene("RetrieveRoots");
   const auto where = _answers.roots.find(content);
   if (where == _answers.roots.end()) return;
@@ -18,8 +19,8 @@ void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUn
 
 unsigned char QOBSceneHelper::IsComponentOfType(QOBIPLMComponent* iComponent, const QOBString& iTypeName) {
   const std::string_view type = iTypeName.CastToCharPtr();
+  const QOBMemObject* component = QOBMemObject::ForCall(iComponent, "IsComponentOfType");
   _scene.RecordCall("IsComponentOfType", _scene.NameOf(iComponent), type);
-  const QOBMemObject* component = QOBMemObject::From(iComponent);
   if (component) component->CheckScene("IsComponentOfType");
   const auto where = _answers.types.find(type);
   if (where == _answers.types.end()) return 0;

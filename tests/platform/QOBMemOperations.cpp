@@ -9,6 +9,7 @@
 #include "QOBPLMTypeH.h"
 
 namespace {
+using enum QOBMemInterface;
 constexpr std::size_t kListed = 3;
 
 QOBMemInterfaces AllInterfaces() {
@@ -29,79 +30,107 @@ void ReleaseAll(List& ioList) {
 
 /// An operation yielding one pointer through interface `From`.
 template <class From, class To, HRESULT (From::*Op)(To*&)>
-void Yield(QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+void Yield(QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
   To* out = nullptr;
-  (static_cast<From&>(iObject).*Op)(out);
+  (static_cast<From*>(iPointer)->*Op)(out);
   Release(out);
 }
 
 /// A listing through interface `From` into a list of `List`.
 template <class From, class List, auto Op, class... Args>
-void ListInto(QOBMemObject& iObject, Args... iArgs) {
+void ListInto(QOBBaseUnknown* iPointer, Args... iArgs) {
   List list(0);
-  (static_cast<From&>(iObject).*Op)(list, iArgs...);
+  (static_cast<From*>(iPointer)->*Op)(list, iArgs...);
   ReleaseAll(list);
 }
 }  // namespace
 
+QOBBaseUnknown* QOBMemOwnPointer(QOBMemObject& iObject, QOBMemInterface iInterface) {
+  switch (iInterface) {
+    case Component: return static_cast<QOBIPLMComponent*>(&iObject);
+    case NavReference: return static_cast<QOBIPLMNavReference*>(&iObject);
+    case NavInstance: return static_cast<QOBIPLMNavInstance*>(&iObject);
+    case NavOccurrence: return static_cast<QOBIPLMNavOccurrence*>(&iObject);
+    case NavRepReference: return static_cast<QOBIPLMNavRepReference*>(&iObject);
+    case NavRepInstance: return static_cast<QOBIPLMNavRepInstance*>(&iObject);
+    case NavRepOccurrence: return static_cast<QOBIPLMNavRepOccurrence*>(&iObject);
+    case NavEntity: return static_cast<QOBIPLMNavEntity*>(&iObject);
+    case KUDPLMObjectUI: return static_cast<QOBIImmKUDPLMObjectUI*>(&iObject);
+    case NavigateObject: return static_cast<QOBINavigateObject*>(&iObject);
+    case LomObject: return static_cast<QOBILomObject*>(&iObject);
+    case Alias: return static_cast<QOBIAlias*>(&iObject);
+    case OccurrenceNavigate: return static_cast<QOBIImmOccurrenceNavigate*>(&iObject);
+    case ComponentsSet: return static_cast<QOBIPLMComponentsSet*>(&iObject);
+  }
+  throw std::invalid_argument("no such interface");
+}
+
 const std::vector<QOBMemOperation>& QOBMemOperations() {
   static const std::vector<QOBMemOperation> operations = {
-      {"GetReferenceOfInstance", 0,
+      {"GetReferenceOfInstance", 0, NavInstance,
        Yield<QOBIPLMNavInstance, QOBIPLMNavReference, &QOBIPLMNavInstance::GetReferenceOfInstance>},
-      {"GetRepReferenceOfRepInstance", 0,
+      {"GetRepReferenceOfRepInstance", 0, NavRepInstance,
        Yield<QOBIPLMNavRepInstance, QOBIPLMNavRepReference, &QOBIPLMNavRepInstance::GetRepReferenceOfRepInstance>},
-      {"GetInstanceOfOccurrence", 0,
+      {"GetInstanceOfOccurrence", 0, NavOccurrence,
        Yield<QOBIPLMNavOccurrence, QOBIPLMNavInstance, &QOBIPLMNavOccurrence::GetInstanceOfOccurrence>},
-      {"GetReferenceOfOccurrence", 0,
+      {"GetReferenceOfOccurrence", 0, NavOccurrence,
        Yield<QOBIPLMNavOccurrence, QOBIPLMNavReference, &QOBIPLMNavOccurrence::GetReferenceOfOccurrence>},
-      {"GetRepInstanceOfRepOccurrence", 0,
+      {"GetRepInstanceOfRepOccurrence", 0, NavRepOccurrence,
        Yield<QOBIPLMNavRepOccurrence, QOBIPLMNavRepInstance, &QOBIPLMNavRepOccurrence::GetRepInstanceOfRepOccurrence>},
-      {"GetReferenceComponent", 0,
+      {"GetReferenceComponent", 0, KUDPLMObjectUI,
        Yield<QOBIImmKUDPLMObjectUI, QOBIPLMComponent, &QOBIImmKUDPLMObjectUI::GetReferenceComponent>},
-      {"GetInstanceComponent", 0,
+      {"GetInstanceComponent", 0, KUDPLMObjectUI,
        Yield<QOBIImmKUDPLMObjectUI, QOBIPLMComponent, &QOBIImmKUDPLMObjectUI::GetInstanceComponent>},
-      {"GetAliasText", 0, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
-         static_cast<QOBIAlias&>(iObject).GetAliasText();
+      {"GetAliasText", 0, Alias, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
+         static_cast<QOBIAlias*>(iPointer)->GetAliasText();
        }},
-      {"GetChildrenList", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
-         std::unique_ptr<QOBListValQOBBaseUnknown_var>(static_cast<QOBINavigateObject&>(iObject).GetChildrenList());
+      {"GetChildrenList", kListed, NavigateObject, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
+         std::unique_ptr<QOBListValQOBBaseUnknown_var>(static_cast<QOBINavigateObject*>(iPointer)->GetChildrenList());
        }},
-      {"GetChildOccurrencesOfOccurrence", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+      {"GetChildOccurrencesOfOccurrence", kListed, NavOccurrence,
+       [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
          ListInto<QOBIPLMNavOccurrence, QOBListPtrQOBIPLMNavOccurrence,
-              &QOBIPLMNavOccurrence::GetChildOccurrencesOfOccurrence>(iObject);
+                  &QOBIPLMNavOccurrence::GetChildOccurrencesOfOccurrence>(iPointer);
        }},
-      {"GetRepOccurrencesOfOccurrence", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+      {"GetRepOccurrencesOfOccurrence", kListed, NavOccurrence,
+       [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
          ListInto<QOBIPLMNavOccurrence, QOBListPtrQOBIPLMNavRepOccurrence,
-              &QOBIPLMNavOccurrence::GetRepOccurrencesOfOccurrence>(iObject);
+                  &QOBIPLMNavOccurrence::GetRepOccurrencesOfOccurrence>(iPointer);
        }},
-      {"GetChildEntitiesOfReference", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+      {"GetChildEntitiesOfReference", kListed, NavReference,
+       [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
          ListInto<QOBIPLMNavReference, QOBListPtrQOBIPLMNavEntity, &QOBIPLMNavReference::GetChildEntitiesOfReference>(
-             iObject, std::int32_t{0}, std::int32_t{0});
+             iPointer, std::int32_t{0}, std::int32_t{0});
        }},
-      {"GetChildNavigations", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+      {"GetChildNavigations", kListed, OccurrenceNavigate,
+       [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
          ListInto<QOBIImmOccurrenceNavigate, QOBListPtrQOBIImmOccurrenceNavigate,
-              &QOBIImmOccurrenceNavigate::GetChildNavigations>(iObject, 0);
+                  &QOBIImmOccurrenceNavigate::GetChildNavigations>(iPointer, 0);
        }},
-      {"ListComponents", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
-         ListInto<QOBIPLMComponentsSet, QOBListPtrQOBIPLMComponent, &QOBIPLMComponentsSet::ListComponents>(iObject);
+      {"ListComponents", kListed, ComponentsSet, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
+         ListInto<QOBIPLMComponentsSet, QOBListPtrQOBIPLMComponent, &QOBIPLMComponentsSet::ListComponents>(iPointer);
        }},
-      {"DoesObjectSupportsType", 0, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
+      {"DoesObjectSupportsType", 0, LomObject, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
          unsigned char supports = 0;
          QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(
-             QOBILomObject_var(QOBBaseUnknown_var(iObject.Unknown())), QOBIType_var(), supports);
+             QOBILomObject_var(static_cast<QOBILomObject*>(iPointer)), QOBIType_var(), supports);
        }},
-      {"IsOnceInstanciable", 0, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) {
-         QOBIPLMComponent* component = &iObject;
+      {"IsOnceInstanciable", 0, Component, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
+         QOBIPLMComponent* component = static_cast<QOBIPLMComponent*>(iPointer);
          unsigned char once = 0;
          QOBPLMRepCharacteristicServices::IsOnceInstanciable(component, once);
        }},
-      {"QOBPLMTypeH", 0, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper&) { QOBPLMTypeH type(&iObject); }},
-      {"RetrieveRoots", kListed, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper& iHelper) {
-         QOBListValQOBBaseUnknown_var roots;
-         iHelper.RetrieveRoots(iObject.Unknown(), roots);
+      {"QOBPLMTypeH", 0, Component, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper&) {
+         QOBPLMTypeH type(static_cast<QOBIPLMComponent*>(iPointer));
        }},
-      {"IsComponentOfType", 0, [](QOBMemObject& iObject, QOBPLMRootBrowserHelper& iHelper) {
-         iHelper.IsComponentOfType(&iObject, "Part");
+      // The content object of the frame may be handed over through any of
+      // its interfaces.
+      {"RetrieveRoots", kListed, Component, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper& iHelper) {
+         QOBListValQOBBaseUnknown_var roots;
+         iHelper.RetrieveRoots(iPointer, roots);
+       }},
+      {"IsComponentOfType", 0, Component, [](QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper& iHelper) {
+         iHelper.IsComponentOfType(static_cast<QOBIPLMComponent*>(iPointer), "Part");
        }},
   };
   return operations;

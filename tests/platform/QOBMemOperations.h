@@ -13,6 +13,10 @@
 #include "QOBMemScene.h"
 #include "QOBSceneHelper.h"
 
+/// The object's own pointer of `iInterface` (whether it answers to it or
+/// not), without a new reference.
+QOBBaseUnknown* QOBMemOwnPointer(QOBMemObject& iObject, QOBMemInterface iInterface);
+
 /// One counted operation on an object.
 struct QOBMemOperation {
   /// The operation's name, as the trace records it.
@@ -20,9 +24,18 @@ struct QOBMemOperation {
   /// The elements it lists on QOBMemEverything's object; 0 for an operation
   /// that lists nothing.
   std::size_t listed;
-  /// Makes the call on `iObject` (with `iHelper` for the helper's calls) and
-  /// releases whatever it handed out.
-  void (*call)(QOBMemObject& iObject, QOBPLMRootBrowserHelper& iHelper);
+  /// The interface its call goes through; for a service or a helper call,
+  /// that of the pointer it is given.
+  QOBMemInterface through;
+  /// Makes the call through `iPointer`, a pointer of interface `through`
+  /// (with `iHelper` for the helper's calls), and releases whatever it
+  /// handed out.
+  void (*callThrough)(QOBBaseUnknown* iPointer, QOBPLMRootBrowserHelper& iHelper);
+
+  /// Makes the call through the object's own pointer.
+  void call(QOBMemObject& iObject, QOBPLMRootBrowserHelper& iHelper) const {
+    callThrough(QOBMemOwnPointer(iObject, through), iHelper);
+  }
 
   friend std::ostream& operator<<(std::ostream& oOut, const QOBMemOperation& iOperation) {
     return oOut << iOperation.name;

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "objects.O.childOccurrences[0]: must be an object name or null, not a boolean"},
         BadScene{"flag not a boolean", Objects(R"({"O": {"baseObject": 0}})"),
                  "objects.O.baseObject: must be true or false"},
+        BadScene{"strict not a boolean", R"({"strict": "true"})", "strict: must be true or false, not a string"},
+        BadScene{"strict null", R"({"strict": null})", "strict: must be true or false, not null"},
         BadScene{"knowledge types not names", R"({"knowledgeTypes": [null]})",
                  "knowledgeTypes[0]: must be a name, not null"},
         BadScene{"helper roots not lists", R"({"objects": {"C": {}}, "helper": {"roots": {"C": "C"}}})",
@@ -265,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   "F": "G", "G": "H", "H": "A"}})",
                  "plmTypes.A: the type hierarchy has a cycle: A -> B -> C -> D -> E -> F -> G -> H -> A"}));
 
-const std::string kTopKeys = "(expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, helper)";
+const std::string kTopKeys =
+    "(expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, helper, strict)";
 const std::string kObjectKeys =
     "(an object has interfaces, relations such as childOccurrences, and answers such as plmType)";
 const std::string kComponent = R"({"interfaces": ["QOBIPLMComponent"]})";
@@ -587,6 +590,47 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"window with content",
                                 R"(, "layout": {"window": {"content": "X"}})",
                                 {false, false, true, true, true}}));
+
+/// A strict mode for the scenes constructed while it lasts.
+class ScenesStartStrict {
+ public:
+  explicit ScenesStartStrict(bool iStrict) : _was(QOBMemScene::StrictByDefault()) {
+    QOBMemScene::SetStrictByDefault(iStrict);
+  }
+  ~ScenesStartStrict() { QOBMemScene::SetStrictByDefault(_was); }
+  ScenesStartStrict(const ScenesStartStrict&) = delete;
+  ScenesStartStrict& operator=(const ScenesStartStrict&) = delete;
+
+ private:
+  bool _was;
+};
+
+struct StrictCase {
+  const char* label;
+  /// The scene's own `strict`, if any.
+  const char* key;
+  /// Whether scenes start strict.
+  bool byDefault;
+  bool strict;
+};
+
+void PrintTo(const StrictCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class StrictKeyTest : public LoadedSceneTest, public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(StrictKeyTest, MakesTheSceneStrictOrNotAndWithoutItTheSceneStartsAsScenesDo) {
+  const ScenesStartStrict byDefault(GetParam().byDefault);
+  Load(std::string(R"({"objects": {"X": {}})") + GetParam().key + "}");
+  EXPECT_EQ(file.scene->Strict(), GetParam().strict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StrictKeyTest,
+                         ::testing::Values(StrictCase{"absent", "", false, false},
+                                           StrictCase{"absent, scenes start strict", "", true, true},
+                                           StrictCase{"true", R"(, "strict": true)", false, true},
+                                           StrictCase{"false", R"(, "strict": false)", false, false},
+                                           StrictCase{"false, scenes start strict", R"(, "strict": false)", true,
+                                                      false}));
 
 TEST_F(LoadedSceneTest, HelperAnswersNameTheirObjects) {
   Load(R"({"objects": {"C": {}, "A": {}, "B": {}},

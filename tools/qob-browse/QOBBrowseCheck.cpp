@@ -96,6 +96,8 @@ void RunCheck(QOBBrowseSession& ioSession) {
   output["objects"] = std::move(objects);
   output.update(Frame(scene.frame));
   output["helper"] = Helper(scene, ioSession.HelperAnswers());
+  // As the commands run it: the scene's key, or --strict.
+  output["strict"] = scene.Strict();
   output["warnings"] = Warnings(ioSession.File());
 }
 }  // namespace

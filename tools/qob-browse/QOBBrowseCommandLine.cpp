@@ -1,4 +1,4 @@
-// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N] [--graph FILE]
+// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N] [--graph FILE] [--strict]
 // qob-browse --help | --version
 //
 // Loads a scene into the in-memory platform, runs one operation of the
@@ -90,7 +90,8 @@ Exit status:
   1  the command line is wrong
   2  the scene is refused, or an argument names nothing usable
   3  references, lists or unlocker scopes are not balanced after the command
-  4  the work limit was reached (--max-calls); what was found is printed
+  4  the work limit was reached (--max-calls), or a strict run stopped a walk
+     deeper than the scene allows; what was found is printed
   5  the output could not be written
 
 Environment:
@@ -186,6 +187,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
                  "also draw the scene into FILE (.svg, .png or .dot), the command's inputs marked and its outputs "
                  "highlighted")
       ->type_name("FILE");
+  app.add_flag("--strict", options.strict,
+               "run the platform strictly: each query hands out a pointer of its own, freed on its last release, "
+               "and a call through a released pointer raises");
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
@@ -239,6 +243,10 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   if (session.Stopped())
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");
+  if (session.TooDeep())
+    Refuse(oErr, "stopped: a walk went deeper than the " + std::to_string(session.LevelsAllowed()) +
+                     " levels the scene allows: the library did not know an object on its path again through "
+                     "the pointers that a strict platform hands out");
   if (!options.graph.empty()) {
     if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
       Refuse(oErr, failed);

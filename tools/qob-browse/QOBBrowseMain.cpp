@@ -1,4 +1,4 @@
-// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N]
+// qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N] [--graph FILE] [--strict]
 #include <fcntl.h>
 
 #include <cstdio>

@@ -40,6 +40,9 @@ class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
 /// Each object counts its references. The scene holds one; the object is
 /// deleted when the last one goes.
 ///
+/// Its queries hand out its own pointers; those of a strict scene hand out
+/// tear-offs, pointers of their own (see QOBMemScene::SetStrict).
+///
 /// An object belongs to one thread at a time, with its scene (see
 /// QOBMemScene). An object that outlives its scene keeps answering
 /// QueryInterface, AddRef and Release, and its last Release deletes it;
@@ -106,7 +109,16 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
   /// The object that `iPointer` (any interface of an in-memory object)
   /// belongs to, or null for null or a foreign object. Takes no reference.
+  /// For a pointer that a strict scene handed out (see
+  /// QOBMemScene::SetStrict), its object while it is live; once it is
+  /// released, the object it was last handed out for, null when that one is
+  /// gone too.
   static QOBMemObject* From(QOBBaseUnknown* iPointer) noexcept;
+  /// The object behind `iPointer` for a call `iOp` given it (a service's):
+  /// as From, but a pointer released already counts the call on its scene as
+  /// the call would be counted, counts the use after release, and raises
+  /// QOBPlatformError naming the object and `iOp`.
+  static QOBMemObject* ForCall(QOBBaseUnknown* iPointer, const char* iOp);
 
   // Relations: null or absent means the operation yields nothing.
   // Each is named after the operation that yields it.
@@ -164,5 +176,7 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   friend class QOBMemScene;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
+  /// The object whose own pointer `iPointer` is, or null (null included).
+  static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept;
 
 };

@@ -2,6 +2,7 @@
 /// The state of the in-memory platform for one run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "QOBIType.h"
 #include "QOBMemObject.h"
 #include "QOBVyoFrmWindow.h"
+
+class QOBMemTearOff;
 
 /// One call recorded in a scene's trace.
 struct QOBMemCall {
@@ -38,6 +41,8 @@ struct QOBMemSnapshot {
   std::vector<long> refs;
   /// The lists allocated for callers and not yet deleted.
   long lists = 0;
+  /// The calls made through released pointers so far (QOBMemScene::UsedAfterRelease).
+  std::uint64_t usedAfterRelease = 0;
 };
 
 /// The difference between two moments of a scene.
@@ -49,6 +54,9 @@ struct QOBMemBalance {
   std::map<std::string, long> objects;
   /// Allocated lists not deleted (negative: deleted more than allocated).
   long lists = 0;
+  /// The calls made through released pointers since (see
+  /// QOBMemScene::SetStrict); any makes the balance fail.
+  std::uint64_t usedAfterRelease = 0;
 };
 
 /// The frame state of a scene.
@@ -94,6 +102,10 @@ struct QOBMemFrame {
 /// QOBPlatformError naming it. So does every call of a static service while
 /// an Activation of the destroyed scene is still open on the thread that
 /// destroyed it. The frame objects that the scene lent are gone with it.
+///
+/// A strict scene (SetStrict) hands out a pointer of its own for every
+/// query, as a platform may, so that a caller that uses a pointer after
+/// releasing it is found out.
 class QOBPLATFORM_EXPORT QOBMemScene {
  public:
   QOBMemScene();
@@ -120,6 +132,46 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void SetKnowledgeTypes(const std::vector<std::string>& iNames);
   /// The frame state; change it freely.
   QOBMemFrame frame;
+
+  // Strict mode.
+  /// Makes the scene strict, or not, from the next query on. A strict scene
+  /// answers every query of an object for an interface other than the base
+  /// object (CLSID_QOBBaseUnknown) with a fresh pointer, a tear-off that
+  /// implements that interface alone, forwards every call to the object and
+  /// is freed on its last release. The next query of the same interface, for
+  /// any object, gets the most recently freed one first, so that its address
+  /// comes back at once. A call through a released pointer raises
+  /// QOBPlatformError `the object "NAME" was used after its last release (at
+  /// OP)`, OP being the operation ("QueryInterface", "GetChildrenList", ...)
+  /// or the service given the pointer; AddRef and Release through one do
+  /// nothing but count. Every such call is counted (UsedAfterRelease) and
+  /// fails the balance.
+  ///
+  /// Answers, call counts, traces and reference counts are as without it
+  /// wherever no pointer is used after its release: the base object is the
+  /// object's own pointer whichever pointer it is asked through, listings
+  /// and the operations that yield an object hand out the objects' own
+  /// pointers, and each reference on a tear-off is one on its object too.
+  /// Knowledge types and frame objects are as ever. Pointers handed out
+  /// before a change keep working as they were handed out. The freed
+  /// tear-offs are the scene's, as many as were live at once at most, and go
+  /// with it; one still referenced then lives on as its orphan's pointer.
+  /// The stand-in of destroyed scenes is never strict.
+  ///
+  /// A client module's tests find their own uses after release so:
+  /// `scene.SetStrict(true)`, or SetStrictByDefault for a whole program.
+  void SetStrict(bool iStrict) noexcept { _strict = iStrict; }
+  /// Whether the next query is answered strictly.
+  bool Strict() const noexcept { return _strict; }
+  /// Makes the scenes constructed afterwards, in any thread, start strict (or
+  /// not; they do not by default): a test program's main can run all its
+  /// tests strictly so. Scenes constructed before keep their mode.
+  static void SetStrictByDefault(bool iStrict) noexcept;
+  /// Whether scenes constructed now start strict.
+  static bool StrictByDefault() noexcept;
+  /// The calls made through released pointers of this scene so far, each
+  /// counted whether it raised or not.
+  std::uint64_t UsedAfterRelease() const noexcept { return _usedAfterRelease; }
 
   // Activation.
   /// Makes a scene the one the static services answer from on this thread,
@@ -272,6 +324,7 @@ class QOBPLATFORM_EXPORT QOBMemScene {
 
  private:
   friend class QOBMemObject;
+  friend class QOBMemTearOff;
   class KnowledgeTypeObject;
   struct FrameObjects;
   struct ThreadCheck;
@@ -291,6 +344,12 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void _UpdateSlow() noexcept;
   void _HandOverSurvivors() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
+  /// The name of the object added at `iIndex`, whether it is still there or not.
+  const std::string& _NameAt(std::size_t iIndex) const noexcept { return *_names[iIndex]; }
+  /// Counts a call `iOp` through a released pointer last handed out for the
+  /// object at `iIndex`, records it as that object's call when it is a
+  /// counted one, and raises.
+  [[noreturn]] void _UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iCounted);
   /// The stand-in: one object or activation fewer points at it.
   void _Unhold() noexcept;
 
@@ -298,12 +357,17 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::uint64_t _callCount = 0;
   std::uint64_t _nextEvent = 0;
   bool _slow = false;
+  /// Read by every query, with the counts.
+  bool _strict;
   std::uint64_t _elementCount = 0;
   /// The element bound, or the largest count for none.
   std::uint64_t _elementBound = UINT64_MAX;
 
   std::vector<QOBMemObject*> _objects;
   std::map<std::string, std::size_t, std::less<>> _byName;
+  /// The names of the objects in the order they were added, kept in
+  /// `_byName`, for the objects that are gone too.
+  std::vector<const std::string*> _names;
   std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
   std::uint64_t _failAt = 0;
@@ -328,4 +392,9 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   bool _destroyed = false;
   /// Which thread holds an Activation (debug builds only; null otherwise).
   std::unique_ptr<ThreadCheck> _threadCheck;
+  /// The freed tear-offs of each interface, by interface number, the most
+  /// recently freed first (linked through the tear-offs).
+  std::array<QOBMemTearOff*, QOBInterfaceCount> _freeTearOffs{};
+  /// The calls made through released tear-offs.
+  std::uint64_t _usedAfterRelease = 0;
 };
