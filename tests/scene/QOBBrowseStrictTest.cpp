@@ -1,18 +1,15 @@
 // qob-browse --strict, run in-process: the same answers as without it on
 // the sample scenes, with a fault at each call too; the mode the commands
-// run in; the report of calls through released pointers; and a walk that
-// goes deeper than its scene allows, stopped.
+// run in; and the report of calls through released pointers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "QOBIAlias.h"
-#include "QOBINavigateObject.h"
 #include "QOBReliability.h"
 
 namespace {
@@ -178,40 +175,5 @@ INSTANTIATE_TEST_SUITE_P(
                                  2, nullptr},
                       MisuseCase{"an operation", [](QOBMemObject& iObject) { ReleasedAlias(iObject)->GetAliasText(); },
                                  1, "the object \"O\" was used after its last release (at GetAliasText)"}));
-
-/// Lists the children of `iNode` and goes down again from inside the
-/// listing's level, until something raises: a walk that never knows it has
-/// been there. Its levels take a few KiB of stack each, as those of an
-/// unoptimised walk may, so that the stack is used up in a few thousand.
-void DiveFrom(QOBINavigateObject& iNode) {
-  volatile char level[4096] = {};
-  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(iNode.GetChildrenList());
-  if (children && level[0] == 0) DiveFrom(iNode);
-}
-
-/// Whether the scene says it is strict, rather than the command line.
-class TooDeepTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(TooDeepTest, AStrictWalkDeeperThanTheSceneAllowsIsStoppedBalanced) {
-  std::string scene = kOccurrence;
-  std::vector<std::string> arguments = {"-", "resolve", "O", "--json"};
-  if (GetParam())
-    scene.insert(scene.rfind('}'), R"(, "strict": true)");
-  else
-    arguments.push_back("--strict");
-  const Outcome run = Browse(arguments, LoadingWith(scene, [](QOBMemObject& iObject) { DiveFrom(iObject); }));
-  EXPECT_EQ(run.status, 4) << run.err;
-  const Json output = run.Output();
-  EXPECT_EQ(output["stopped"], "walk deeper than the 2 levels the scene allows");
-  EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
-  EXPECT_EQ(run.err,
-            "qob-browse: stopped: a walk went deeper than the 2 levels the scene allows: the library did not know an "
-            "object on its path again through the pointers that a strict platform hands out\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(StrictFrom, TooDeepTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& iInfo) {
-                           return iInfo.param ? "TheScene" : "TheCommandLine";
-                         });
 
 }  // namespace

@@ -90,8 +90,7 @@ Exit status:
   1  the command line is wrong
   2  the scene is refused, or an argument names nothing usable
   3  references, lists or unlocker scopes are not balanced after the command
-  4  the work limit was reached (--max-calls), or a strict run stopped a walk
-     deeper than the scene allows; what was found is printed
+  4  the work limit was reached (--max-calls); what was found is printed
   5  the output could not be written
 
 Environment:
@@ -243,10 +242,6 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   if (session.Stopped())
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");
-  if (session.TooDeep())
-    Refuse(oErr, "stopped: a walk went deeper than the " + std::to_string(session.LevelsAllowed()) +
-                     " levels the scene allows: the library did not know an object on its path again through "
-                     "the pointers that a strict platform hands out");
   if (!options.graph.empty()) {
     if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
       Refuse(oErr, failed);

@@ -33,17 +33,6 @@ constexpr std::uint64_t kCallsBetweenProgress = std::uint64_t{1} << 16;
 /// call, so that a long listing met along many paths ends as well.
 constexpr std::uint64_t kElementsPerCall = 4;
 
-/// What a strict run keeps of the command's stack below the point where a
-/// walk is stopped: for the levels between two counted calls, and for the
-/// error to come out.
-constexpr std::size_t kStackKept = std::size_t{128} << 10;
-
-/// How far down its thread's stack the calling function runs (stacks grow
-/// down on every target).
-[[gnu::noinline]] std::uintptr_t StackMark() noexcept {
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-}
-
 /// The work handed to a thread of RunOnStackOf, and what it raised.
 struct ThreadWork {
   const std::function<void()>& work;
@@ -199,23 +188,21 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
 
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
   // Every command runs on a thread of its own whose stack fits the deepest
-  // walk the scene allows, whatever the stack of the calling thread is.
-  const std::size_t levels = QOBBrowseDeepestWalk(Scene()) + 1;
-  _levels = levels;
-  // --strict wins over the scene; either way a strict run watches its stack.
+  // walk the scene allows, whatever the stack of the calling thread is. A
+  // walk takes an object onto its path at most once, or, on a strict
+  // platform, an object without a base object once for each of the two
+  // pointers it can arrive through (see docs/walks.md).
   if (_options.strict) Scene().SetStrict(true);
-  const bool strict = Scene().Strict();
+  const std::size_t deepest = QOBBrowseDeepestWalk(Scene());
+  const std::size_t levels = (Scene().Strict() ? 2 * deepest : deepest) + 1;
   int status = QOBBrowseDone;
   for (const StackBudget& budget : kStackBudgets) {
     if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
-    const std::size_t bytes = budget.base + levels * budget.perLevel;
     const auto runAndPrint = [&] {
-      // This frame is a few below the top of the thread's stack.
-      if (strict) _stackFloor = StackMark() - bytes + kStackKept;
       status = _RunHere(iCommand);
       Print(oOut);
     };
-    if (RunOnStackOf(bytes, runAndPrint)) return status;
+    if (RunOnStackOf(budget.base + levels * budget.perLevel, runAndPrint)) return status;
   }
   const std::size_t least = kStackBudgets[std::size(kStackBudgets) - 1].base +
                             levels * kStackBudgets[std::size(kStackBudgets) - 1].perLevel;
@@ -235,11 +222,9 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
       maxCalls > std::numeric_limits<std::uint64_t>::max() / kElementsPerCall ? 0 : maxCalls * kElementsPerCall;
   scene.LimitWork(maxCalls, maxElements);
   _started = std::chrono::steady_clock::now();
-  // With --trace every call notes the appends made before it; in a strict
-  // run every call looks at the stack.
-  const bool everyCall = _options.trace || _stackFloor != 0;
-  if (everyCall || _options.progress)
-    scene.EveryCalls(everyCall ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
+  // With --trace every call notes the appends made before it.
+  if (_options.trace || _options.progress)
+    scene.EveryCalls(_options.trace ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
   const QOBMemSnapshot before = scene.Snapshot();
   const int scopesBefore = QOBPLMExtendedNavigationUnlocker::OpenScopes();
   iCommand(*this);
@@ -254,8 +239,6 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   _stopped = _raised && scene.WorkLimitReached();
   if (_stopped)
     _output["stopped"] = "work limit of " + std::to_string(maxCalls) + " calls reached";
-  else if (_tooDeep)
-    _output["stopped"] = _raised.value_or("");
   else if (_raised)
     _output["raised"] = *_raised;
   _output["callCount"] = scene.CallCount();
@@ -267,7 +250,7 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   }
   _failAtBeyond = _options.failAt > scene.CallCount();
   if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
-  return _stopped || _tooDeep ? QOBBrowseStopped : QOBBrowseDone;
+  return _stopped ? QOBBrowseStopped : QOBBrowseDone;
 }
 
 void QOBBrowseSession::Watch(std::string iKey, QOBListPtrQOBBaseUnknown& iList) {
@@ -283,10 +266,6 @@ void QOBBrowseSession::Watch(std::string iKey, QOBListValQOBBaseUnknown_var& iLi
 }
 
 void QOBBrowseSession::_OnCall() {
-  if (StackMark() < _stackFloor) {
-    _tooDeep = true;
-    throw QOBPlatformError("walk deeper than the " + std::to_string(_levels) + " levels the scene allows");
-  }
   const std::uint64_t calls = Scene().CallCount();
   if (_options.trace) _NoteAppends(calls - 1);
   if (calls % kCallsBetweenProgress == 0) _ShowProgress(false);

@@ -111,12 +111,6 @@ class QOBBrowseSession {
   /// command runs on a thread whose stack fits the deepest walk the scene
   /// allows, so that no scene makes it overflow its stack.
   /// The output is printed to `oOut` on the same thread.
-  ///
-  /// That bound holds as long as the library knows an object on its path
-  /// again. In a strict run it may not (it would know one by a pointer that
-  /// is fresh at each query): there every counted call looks at the stack
-  /// left, and a walk that has nearly used it up is stopped with the
-  /// platform's error, as the work limit stops one (TooDeep).
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
 
   /// Follows an output list of the command, named `iKey` as in the output:
@@ -128,10 +122,6 @@ class QOBBrowseSession {
 
   /// Whether the work limit stopped the command.
   bool Stopped() const noexcept { return _stopped; }
-  /// Whether a strict run was stopped because a walk went deeper than the
-  /// scene's structure allows (see Run), and how many levels it allows.
-  bool TooDeep() const noexcept { return _tooDeep; }
-  std::size_t LevelsAllowed() const noexcept { return _levels; }
   /// Whether --fail-at chose a call beyond the last one the command made, so
   /// that nothing was raised.
   bool FailAtBeyond() const noexcept { return _failAtBeyond; }
@@ -153,9 +143,8 @@ class QOBBrowseSession {
   /// Shows how far the run is, on the progress stream, once it has run a
   /// second; `iDone` erases what was shown.
   void _ShowProgress(bool iDone);
-  /// What the command does at a counted call: stop a strict run's walk that
-  /// has nearly used up the stack, note the appends made since the one
-  /// before, and show the progress when it is due.
+  /// What the command does at a counted call: note the appends made since
+  /// the one before, and show the progress when it is due.
   void _OnCall();
   /// Notes the entries appended to the watched lists since the last time,
   /// each after `iCalls` calls.
@@ -168,13 +157,7 @@ class QOBBrowseSession {
   QOBBrowseJson _output;
   std::optional<std::string> _raised;
   bool _stopped = false;
-  bool _tooDeep = false;
   bool _failAtBeyond = false;
-  /// The levels the deepest walk of the scene takes.
-  std::size_t _levels = 0;
-  /// In a strict run, the address below which a walk is stopped, near the
-  /// end of the command's stack; 0 otherwise.
-  std::uintptr_t _stackFloor = 0;
   /// A list the command follows: its size and entries, and how many of
   /// them are noted already.
   struct Watched {
