@@ -63,3 +63,30 @@ function(qob_discover_tests target)
   endif()
   qob_emulated_test("${test}")
 endfunction()
+
+# qob_discover_walk_tests(<target> [ODT_MODE <value>])
+# Registers a test program whose tests call the library's walks (shade
+# collection, root retrieval, copy roots): as it is, and once more with every
+# scene of the program strict (QOB_TEST_STRICT=1, test names ending in
+# ".Strict"), where each query hands out a pointer of its own. With ODT_MODE,
+# each of them also runs with SHADDING_ODT_MODE set to <value> (".OdtMode",
+# ".OdtMode.Strict"): the library reads the setting once, when it loads, so
+# each mode is a process of its own.
+function(qob_discover_walk_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ODT_MODE" "")
+  # Each setting through a property of its own: a test property given here
+  # holds one value.
+  foreach(strict IN ITEMS "" ".Strict")
+    if(strict)
+      set(strictness "QOB_TEST_STRICT=1")
+    else()
+      set(strictness "QOB_TEST_STRICT=0")
+    endif()
+    qob_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_SUFFIX "${strict}"
+      PROPERTIES ENVIRONMENT "${strictness}" ENVIRONMENT_MODIFICATION "SHADDING_ODT_MODE=unset:")
+    if(DEFINED arg_ODT_MODE)
+      qob_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_SUFFIX ".OdtMode${strict}"
+        PROPERTIES ENVIRONMENT "${strictness}" ENVIRONMENT_MODIFICATION "SHADDING_ODT_MODE=set:${arg_ODT_MODE}")
+    endif()
+  endforeach()
+endfunction()

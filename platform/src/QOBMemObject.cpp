@@ -72,12 +72,13 @@ void QOBMemObject::CheckScene(const char* iOp) const {
 }
 
 HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
+  ++_scene->_queryCount;
   void* result = nullptr;
   if (iIID == CLSID_QOBBaseUnknown) {
     if (baseObject) result = Unknown();
   } else if (_interfaces.Has(iIID)) {
-    // A strict scene hands out a pointer of its own for each query (null
-    // should its memory be refused).
+    // A strict scene hands out a pointer of its own for each query; should
+    // a new one's memory be refused, the output is null as the error passes.
     if (_scene->Strict()) [[unlikely]] {
       *oPtr = nullptr;
       *oPtr = QOBMemTearOff::Make(*this, static_cast<QOBMemInterface>(iIID.Index));

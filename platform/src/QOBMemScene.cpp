@@ -386,6 +386,7 @@ void QOBMemScene::_CheckThread([[maybe_unused]] const char* iOp, [[maybe_unused]
 
 void QOBMemScene::ResetCalls() noexcept {
   _callCount = 0;
+  _queryCount = 0;
   _elementCount = 0;
   _stoppedBy = Stop::None;
   _workLimitReached = false;

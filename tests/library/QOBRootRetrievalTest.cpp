@@ -1,6 +1,7 @@
 // Root retrieval and copy roots, on both roads of the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -145,5 +146,53 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Kept"}, E_FAIL},
         RootsCase{"CopyRootsWithoutRoots", "roots/no-layout.json", kCopyRoots, {"Kept"}, {"Kept"}, S_OK}),
     [](const ::testing::TestParamInfo<RootsCase>& info) { return std::string(info.param.label); });
+
+// While the selection child is listed, it holds the references of the
+// scene, of its element in the working area's children list, of the handle
+// taken on it and of the root's alias handle, which holds its alias cast
+// until the root is done.
+class CopyRootsHoldingsTest : public QOBSceneFileTest {};
+
+TEST_F(CopyRootsHoldingsTest, TheRootsAliasHandleHoldsTheSelectionChildUntilTheRootIsDone) {
+  Load("copyroots/session.json");
+  QOBListValQOBBaseUnknown_var roots;
+  QOBPLMRootBrowser::GetPLMCopyRoots(roots, Helper());
+  const std::vector<QOBMemCall> trace = Scene().Trace();
+  const auto at = std::find_if(trace.begin(), trace.end(), [](const QOBMemCall& iCall) {
+    return iCall.op == "GetChildNavigations" && iCall.on == "Sel";
+  });
+  ASSERT_NE(at, trace.end());
+  Scene().ResetCalls();
+  ULONG held = 0;
+  Scene().CallBackAt(static_cast<std::uint64_t>(at - trace.begin()) + 1,
+                     [&] { held = Scene().Find("Sel")->RefCount(); });
+  QOBListValQOBBaseUnknown_var again;
+  QOBPLMRootBrowser::GetPLMCopyRoots(again, Helper());
+  EXPECT_EQ(Names(again), Names(roots));
+  EXPECT_EQ(held, 4u);
+}
+
+// The queries of root retrieval through a fake candidate F over a real node
+// R: the resolution of F as a candidate (seven queries: five navigation
+// casts, the component cast, the UI object) and again as the node that
+// _GetFirstNoFakeChildren is given, its navigation cast, and the resolution
+// of R (GetReference and GetInstance, seven each). None is made to know F on
+// the path, whether or not it has a base object.
+class FakeNodeQueriesTest : public QOBSceneFileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FakeNodeQueriesTest, AreThoseOfTheSteps) {
+  Load(GetParam());
+  Scene().ResetCalls();
+  QOBListValQOBBaseUnknown_var roots;
+  EXPECT_EQ(QOBPLMRootBrowser::RetrieveRootsNoFake(roots, Helper()), S_OK);
+  EXPECT_EQ(Names(roots), NameList{"R"});
+  EXPECT_EQ(Scene().QueryCount(), 7u + 7u + 1u + 14u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FakeNodeQueriesTest,
+                         ::testing::Values("roots/frame-fake-node.json", "roots/frame-fake-node-no-base-object.json"),
+                         [](const ::testing::TestParamInfo<const char*>& iInfo) {
+                           return std::string(iInfo.index == 0 ? "WithBaseObject" : "WithoutBaseObject");
+                         });
 
 }  // namespace

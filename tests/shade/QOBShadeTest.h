@@ -82,8 +82,12 @@ struct ShadeCase {
   /// What differs with "SHADDING_ODT_MODE" set; the same as `expected`
   /// when absent.
   std::optional<ShadeOutcome> expectedInOdtMode = std::nullopt;
+  /// What differs on a strict platform, in either mode; the same as the
+  /// above when absent.
+  std::optional<ShadeOutcome> expectedWhenStrict = std::nullopt;
 
   const ShadeOutcome& Expected() const {
+    if (QOBMemScene::StrictByDefault() && expectedWhenStrict) return *expectedWhenStrict;
     return OdtModeOfThisRun() && expectedInOdtMode ? *expectedInOdtMode : expected;
   }
 };

@@ -272,6 +272,61 @@ INSTANTIATE_TEST_SUITE_P(
                  "O", "GetChildrenList", "D", "D", 5, true}),
     [](const ::testing::TestParamInfo<HeldCase>& iInfo) { return std::string(iInfo.param.label); });
 
+// ---------------------------------------------------------------------------
+// The queries a walk makes: those of its steps, and no more to know an
+// object.
+
+struct QueryCase {
+  const char* label;
+  std::function<void(QOBMemScene&)> build;
+  const char* node;
+  std::uint64_t queries;
+  /// With "SHADDING_ODT_MODE" set; the same as `queries` when absent.
+  std::optional<std::uint64_t> queriesInOdtMode = std::nullopt;
+};
+
+void PrintTo(const QueryCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class WalkQueriesTest : public QOBShadeTest, public ::testing::WithParamInterface<QueryCase> {
+ protected:
+  void SetUp() override {
+    QOBShadeTest::SetUp();
+    GetParam().build(scene);
+  }
+};
+
+TEST_P(WalkQueriesTest, AreThoseOfItsSteps) {
+  const QueryCase& c = GetParam();
+  scene.ResetCalls();
+  Shade(c.node);
+  EXPECT_EQ(scene.QueryCount(), OdtModeOfThisRun() && c.queriesInOdtMode ? *c.queriesInOdtMode : c.queries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, WalkQueriesTest,
+    ::testing::Values(
+        // The entry's occurrence cast, the base object, and the navigation
+        // cast through which documents are looked for.
+        QueryCase{"LoneOccurrence", [](QOBMemScene& s) { Occurrence(s, "O"); }, "O", 3, 2},
+        // The entry's cast; the node walk's component and occurrence casts,
+        // no base object for a node that is neither; its navigation cast;
+        // its reference and representation-instance casts.
+        QueryCase{"NodeThatIsNeitherAComponentNorAnOccurrence",
+                  [](QOBMemScene& s) {
+                    s.Add("N", {NavReference, NavigateObject}).children = std::vector<QOBMemObject*>{};
+                  },
+                  "N", 6},
+        // The same with the base object asked for, and no second navigation
+        // cast to know the node without one.
+        QueryCase{"ComponentWithoutBaseObject",
+                  [](QOBMemScene& s) {
+                    QOBMemObject& n = s.Add("N", {Component, NavigateObject});
+                    n.baseObject = false;
+                    n.children = std::vector<QOBMemObject*>{};
+                  },
+                  "N", 7}),
+    [](const ::testing::TestParamInfo<QueryCase>& iInfo) { return std::string(iInfo.param.label); });
+
 class NodeWalkTest : public QOBShadeTest {};
 
 TEST_F(NodeWalkTest, HoldsAnUnlockerAtEachLevel) {
@@ -304,9 +359,15 @@ INSTANTIATE_TEST_SUITE_P(
                     o.childOccurrences = {&o};
                   },
                   "O", {S_OK, {"O"}, {}}},
-        // Without a base object, an occurrence is known by its occurrence
-        // interface, whichever pointer it arrives through; its
-        // representation occurrence shows how often it is walked.
+        // Without a base object, an occurrence is known by the pointer it
+        // arrives through and its occurrence cast: here its base-object
+        // pointer at the top, its occurrence interface as a child
+        // occurrence. A platform that hands out one pointer per interface
+        // gives the cast that the child occurrence arrives through, so the
+        // object is known again at once; a strict one gives a fresh cast at
+        // each query, so it is known again when the child occurrence's
+        // pointer comes round, one level later. Its representation
+        // occurrence shows how often it is walked.
         ShadeCase{"OccurrenceWithoutBaseObjectThatIsItsOwnChildOccurrence",
                   [](QOBMemScene& s) {
                     QOBMemObject& o = Occurrence(s, "O");
@@ -314,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                     o.childOccurrences = {&o};
                     o.repOccurrences = {&RepOccurrence(s, "RO")};
                   },
-                  "O", {S_OK, {}, {"RO"}}},
+                  "O", {S_OK, {}, {"RO"}}, std::nullopt, ShadeOutcome{S_OK, {}, {"RO", "RO"}}},
         ShadeCase{"OccurrencesWithoutBaseObjectsThatAreEachOthersChild",
                   [](QOBMemScene& s) {
                     QOBMemObject& o1 = Occurrence(s, "O1");
@@ -325,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                     o1.repOccurrences = {&RepOccurrence(s, "RO1")};
                     o2.repOccurrences = {&RepOccurrence(s, "RO2")};
                   },
-                  "O1", {S_OK, {}, {"RO2", "RO1"}}},
+                  "O1", {S_OK, {}, {"RO2", "RO1"}}, std::nullopt, ShadeOutcome{S_OK, {}, {"RO1", "RO2", "RO1"}}},
         ShadeCase{"NodeWithoutBaseObjectThatIsItsOwnNavigationChild",
                   [](QOBMemScene& s) {
                     QOBMemObject& n = s.Add("N", {NavReference, Component, NavigateObject});

@@ -258,6 +258,10 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   }
   /// The number of calls counted so far.
   std::uint64_t CallCount() const noexcept { return _callCount; }
+  /// The QueryInterface calls made on the scene's objects so far, through
+  /// any of their pointers (they are no counted calls: FailAt, LimitWork and
+  /// the trace do not see them).
+  std::uint64_t QueryCount() const noexcept { return _queryCount; }
   /// The number of elements that listings handed out so far.
   std::uint64_t ElementCount() const noexcept { return _elementCount; }
   /// Makes the `iCall`-th call (counted from the start of the scene, or from
@@ -291,8 +295,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void SetTracing(bool iOn) noexcept;
   /// The calls recorded so far.
   const std::vector<QOBMemCall>& Trace() const noexcept { return _trace; }
-  /// Forgets the calls and elements counted and recorded so far, and whether
-  /// the work limit was reached; the limits and callbacks stay.
+  /// Forgets the calls, queries and elements counted and recorded so far,
+  /// and whether the work limit was reached; the limits and callbacks stay.
   void ResetCalls() noexcept;
   /// Whether this build of the platform checks that one thread at a time
   /// uses a scene (a debug build: NDEBUG not defined).
@@ -397,4 +401,5 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::array<QOBMemTearOff*, QOBInterfaceCount> _freeTearOffs{};
   /// The calls made through released tear-offs.
   std::uint64_t _usedAfterRelease = 0;
+  std::uint64_t _queryCount = 0;
 };
