@@ -72,18 +72,17 @@ void QOBMemObject::CheckScene(const char* iOp) const {
 }
 
 HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
-  ++_scene->_queryCount;
+  // The object's own flag, on the cache line that the query reads anyway:
+  // the common query touches nothing of the scene.
+  if (_watchedQueries) [[unlikely]] return _WatchedQuery(iIID, oPtr);
+  return _OwnPointer(iIID, oPtr);
+}
+
+inline HRESULT QOBMemObject::_OwnPointer(const IID& iIID, void** oPtr) {
   void* result = nullptr;
   if (iIID == CLSID_QOBBaseUnknown) {
     if (baseObject) result = Unknown();
   } else if (_interfaces.Has(iIID)) {
-    // A strict scene hands out a pointer of its own for each query; should
-    // a new one's memory be refused, the output is null as the error passes.
-    if (_scene->Strict()) [[unlikely]] {
-      *oPtr = nullptr;
-      *oPtr = QOBMemTearOff::Make(*this, static_cast<QOBMemInterface>(iIID.Index));
-      return S_OK;
-    }
     switch (static_cast<QOBMemInterface>(iIID.Index)) {
       case QOBMemInterface::Component: result = static_cast<QOBIPLMComponent*>(this); break;
       case QOBMemInterface::NavReference: result = static_cast<QOBIPLMNavReference*>(this); break;
@@ -105,6 +104,20 @@ HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
   if (!result) return E_NOINTERFACE;
   ++_refs;
   return S_OK;
+}
+
+HRESULT QOBMemObject::_WatchedQuery(const IID& iIID, void** oPtr) {
+  QOBMemScene& scene = *_scene;
+  if (scene._countQueries) ++scene._queryCount;
+  // A strict scene hands out a pointer of its own for each query of an
+  // interface; should a new one's memory be refused, the output is null as
+  // the error passes.
+  if (scene.Strict() && iIID != CLSID_QOBBaseUnknown && _interfaces.Has(iIID)) {
+    *oPtr = nullptr;
+    *oPtr = QOBMemTearOff::Make(*this, static_cast<QOBMemInterface>(iIID.Index));
+    return S_OK;
+  }
+  return _OwnPointer(iIID, oPtr);
 }
 
 ULONG QOBMemObject::AddRef() { return ++_refs; }

@@ -187,6 +187,8 @@ void QOBMemScene::_HandOverSurvivors() noexcept {
     // to the stand-in, which goes with the last of them.
     const bool survives = alive->RefCount() > 1;
     alive->_scene = survives ? &standIn : nullptr;
+    // The stand-in is never strict and counts nothing.
+    alive->_watchedQueries = false;
     standIn._holders += survives;
     alive->Release();
   }
@@ -205,6 +207,7 @@ QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) 
     _names.push_back(&where->first);
     _objects.push_back(nullptr);
     _objects.back() = new QOBMemObject(*this, index, std::move(iName), iInterfaces);
+    _objects.back()->_watchedQueries = _strict || _countQueries;
   } catch (...) {
     if (_objects.size() > index) _objects.pop_back();
     if (_names.size() > index) _names.pop_back();
@@ -393,6 +396,12 @@ void QOBMemScene::ResetCalls() noexcept {
   _trace.clear();
   _UpdateSlow();
   _PlanNextEvent();
+}
+
+void QOBMemScene::_WatchQueries() noexcept {
+  const bool watched = _strict || _countQueries;
+  for (QOBMemObject* object : _objects)
+    if (object) object->_watchedQueries = watched;
 }
 
 void QOBMemScene::_Freed(std::size_t iIndex) noexcept {

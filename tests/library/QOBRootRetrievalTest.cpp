@@ -182,7 +182,7 @@ class FakeNodeQueriesTest : public QOBSceneFileTest, public ::testing::WithParam
 
 TEST_P(FakeNodeQueriesTest, AreThoseOfTheSteps) {
   Load(GetParam());
-  Scene().ResetCalls();
+  Scene().CountQueries(true);
   QOBListValQOBBaseUnknown_var roots;
   EXPECT_EQ(QOBPLMRootBrowser::RetrieveRootsNoFake(roots, Helper()), S_OK);
   EXPECT_EQ(Names(roots), NameList{"R"});

@@ -62,6 +62,30 @@ TEST_F(MemCallTest, TheChosenCallRaisesAndIsStillCounted) {
   EXPECT_EQ(scene.CallCount(), 3u);
 }
 
+// Queries are counted while asked, whatever they find and whichever
+// pointer they go through, objects added later included, strict or not.
+TEST_F(MemCallTest, QueriesAreCountedOnlyWhileAsked) {
+  QOBMemObject& node = Add("N", {NavigateObject});
+  const auto query = [](QOBMemObject& iObject, const IID& iIID) {
+    void* result = nullptr;
+    if (iObject.Unknown()->QueryInterface(iIID, &result) >= 0) static_cast<QOBBaseUnknown*>(result)->Release();
+  };
+  query(node, IID_QOBINavigateObject);
+  EXPECT_EQ(scene.QueryCount(), 0u);
+  scene.CountQueries(true);
+  QOBMemObject& later = Add("L", {Component});
+  for (const IID& iid : {CLSID_QOBBaseUnknown, IID_QOBINavigateObject, IID_QOBIPLMComponent}) query(node, iid);
+  query(later, IID_QOBIPLMComponent);
+  EXPECT_EQ(scene.QueryCount(), 4u);
+  scene.SetStrict(true);
+  const QOBINavigateObject_var fresh = node.Unknown();
+  const QOBIPLMComponent_var none = fresh;
+  EXPECT_EQ(scene.QueryCount(), 6u);
+  scene.CountQueries(false);
+  query(node, IID_QOBINavigateObject);
+  EXPECT_EQ(scene.QueryCount(), 6u);
+}
+
 TEST_F(MemCallTest, TraceRecordsTheOpenUnlockers) {
   QOBMemObject& node = Add("N", {NavigateObject});
   auto& navigate = static_cast<QOBINavigateObject&>(node);

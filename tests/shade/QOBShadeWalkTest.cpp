@@ -297,7 +297,7 @@ class WalkQueriesTest : public QOBShadeTest, public ::testing::WithParamInterfac
 
 TEST_P(WalkQueriesTest, AreThoseOfItsSteps) {
   const QueryCase& c = GetParam();
-  scene.ResetCalls();
+  scene.CountQueries(true);
   Shade(c.node);
   EXPECT_EQ(scene.QueryCount(), OdtModeOfThisRun() && c.queriesInOdtMode ? *c.queriesInOdtMode : c.queries);
 }

@@ -8,6 +8,7 @@ std::string Describe(const QOBMemBalance& iBalance) {
   std::ostringstream out;
   out << "lists " << iBalance.lists;
   for (const auto& [name, delta] : iBalance.objects) out << ", " << name << " " << (delta > 0 ? "+" : "") << delta;
+  if (iBalance.usedAfterRelease != 0) out << ", calls through released pointers " << iBalance.usedAfterRelease;
   return out.str();
 }
 

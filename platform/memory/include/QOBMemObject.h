@@ -73,6 +73,9 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   // the interfaces' table pointers: the cache lines a walk touches per object.
   QOBMemInterfaces _interfaces;
   ULONG _refs = 1;
+  /// Whether a query takes the watched way: its scene is strict, or counts
+  /// queries (QOBMemScene::CountQueries).
+  bool _watchedQueries = false;
   QOBMemScene* _scene;
   std::size_t _index;
   std::string _name;
@@ -174,6 +177,11 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
  private:
   friend class QOBMemScene;
+  /// QueryInterface while the scene watches queries: counts it, and hands
+  /// out a fresh pointer on a strict scene.
+  HRESULT _WatchedQuery(const IID& iIID, void** oPtr);
+  /// QueryInterface answered with the object's own pointers.
+  HRESULT _OwnPointer(const IID& iIID, void** oPtr);
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The object whose own pointer `iPointer` is, or null (null included).

@@ -160,7 +160,10 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   ///
   /// A client module's tests find their own uses after release so:
   /// `scene.SetStrict(true)`, or SetStrictByDefault for a whole program.
-  void SetStrict(bool iStrict) noexcept { _strict = iStrict; }
+  void SetStrict(bool iStrict) noexcept {
+    _strict = iStrict;
+    _WatchQueries();
+  }
   /// Whether the next query is answered strictly.
   bool Strict() const noexcept { return _strict; }
   /// Makes the scenes constructed afterwards, in any thread, start strict (or
@@ -258,9 +261,15 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   }
   /// The number of calls counted so far.
   std::uint64_t CallCount() const noexcept { return _callCount; }
-  /// The QueryInterface calls made on the scene's objects so far, through
-  /// any of their pointers (they are no counted calls: FailAt, LimitWork and
-  /// the trace do not see them).
+  /// Counts the QueryInterface calls made on the scene's objects from now
+  /// on, through any of their pointers, or stops counting them. Off at
+  /// first: a query is the platform's most frequent call, and no counted
+  /// call (FailAt, LimitWork and the trace do not see queries).
+  void CountQueries(bool iCount) noexcept {
+    _countQueries = iCount;
+    _WatchQueries();
+  }
+  /// The queries counted so far (see CountQueries).
   std::uint64_t QueryCount() const noexcept { return _queryCount; }
   /// The number of elements that listings handed out so far.
   std::uint64_t ElementCount() const noexcept { return _elementCount; }
@@ -348,6 +357,9 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void _UpdateSlow() noexcept;
   void _HandOverSurvivors() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
+  /// Tells each object whether its queries are watched: counted, or
+  /// answered strictly.
+  void _WatchQueries() noexcept;
   /// The name of the object added at `iIndex`, whether it is still there or not.
   const std::string& _NameAt(std::size_t iIndex) const noexcept { return *_names[iIndex]; }
   /// Counts a call `iOp` through a released pointer last handed out for the
@@ -402,4 +414,5 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// The calls made through released tear-offs.
   std::uint64_t _usedAfterRelease = 0;
   std::uint64_t _queryCount = 0;
+  bool _countQueries = false;
 };
