@@ -36,6 +36,9 @@ CASES = [
 RATIO_TARGET = 1.05
 CHAIN_TARGET = 1.2
 BROWSE_TARGET = 2.5
+# Stack per level of each chain, in bytes: at most what the walks took before
+# each level held its identity and its handles for the whole level.
+STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
 
 
 def fail(message):
@@ -210,12 +213,16 @@ def print_chains(runs, instructions):
         ratio = irs[2] / irs[0] if irs[0] and irs[2] else None
         time_ratio = ns[2] / ns[0] if ns[0] and ns[2] else None
         deepest = runs.get("unset", {}).get(names[2], {}).get("median")
-        stack = "" if deepest is None else f"{deepest['stack_bytes'] / deepest['nodes']:.0f} B"
-        results.append((title, ratio, time_ratio))
+        per_level = None if deepest is None else deepest["stack_bytes"] / deepest["nodes"]
+        stack = "" if per_level is None else f"{per_level:.0f} B"
+        results.append((title, ratio, time_ratio, per_level, STACK_TARGETS.get(family)))
         print(f"| {title} | {' | '.join(count(v) for v in irs)} | {'' if ratio is None else f'{ratio:.2f}'} | "
               f"{' | '.join(count(v, 1) for v in ns)} | {stack} |")
     print()
-    for title, ratio, time_ratio in results:
+    for title, ratio, time_ratio, per_level, stack_target in results:
+        if per_level is not None and stack_target is not None:
+            print(f"- {title}: stack per level {per_level:.0f} B at 100,000 levels "
+                  f"(at most {stack_target} B: {verdict(per_level <= stack_target)})")
         if ratio is not None:
             print(f"- {title}: instructions per level at 100,000 levels {ratio:.2f}x those at 1,000 "
                   f"(at most {CHAIN_TARGET}x: {verdict(ratio <= CHAIN_TARGET)})")

@@ -102,17 +102,19 @@ const DocumentTypes& TheDocumentTypes() {
   return types;
 }
 
-/// Whether the PLM reference of `iChild` is a document. A child without a
-/// reference is tested with a type handle built from no component; the type
-/// services answer for it.
-bool IsDocument(QOBBaseUnknown_var& iChild) {
+/// Appends `iChild` to `oDocuments` when its PLM reference is a document,
+/// while its type and its resolution are held. A child without a reference
+/// is tested with a type handle built from no component; the type services
+/// answer for it.
+void AppendIfDocument(QOBBaseUnknown_var& iChild, QOBListValQOBBaseUnknown_var& oDocuments) {
   QOBIPLMComponent_var reference;
   QOBIPLMComponent_var instance;
   QOBPLMRootBrowser::GetReferenceInstance(iChild, reference, instance);
   const QOBPLMTypeH type(reference.Get());
   const DocumentTypes& documents = TheDocumentTypes();
-  if (QOBPLMTypeDescriptor::IsKindOf(type, documents.document) == S_OK) return true;
-  return QOBPLMTypeDescriptor::IsKindOf(type, documents.plmdmtDocument) == S_OK;
+  if (QOBPLMTypeDescriptor::IsKindOf(type, documents.document) == S_OK ||
+      QOBPLMTypeDescriptor::IsKindOf(type, documents.plmdmtDocument) == S_OK)
+    oDocuments.Append(iChild);
 }
 
 /// Appends the document children among the listed children, in list order.
@@ -121,7 +123,7 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
   for (int position = 1; position <= size; ++position) {
     QOBBaseUnknown_var child = iChildren[position];
     if (!child) continue;
-    if (IsDocument(child)) oDocuments.Append(child);
+    AppendIfDocument(child, oDocuments);
   }
 }
 
