@@ -19,6 +19,14 @@
 #define QOB_OUTSIDE_WALK_FRAME
 #endif
 
+/// Makes a step part of the walk level that runs it, where a call and a
+/// frame of its own would cost every level more than the step's own code.
+#if defined(__GNUC__)
+#define QOB_INSIDE_WALK_FRAME [[gnu::always_inline]] inline
+#else
+#define QOB_INSIDE_WALK_FRAME inline
+#endif
+
 namespace QOBBrowserSupport {
 
 /// Owns the one reference that a platform call handed out through an output

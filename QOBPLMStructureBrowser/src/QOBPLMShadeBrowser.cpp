@@ -43,14 +43,14 @@ struct ShadeWalk {
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
 /// the caller keeps the reference it holds.
-[[gnu::always_inline]] inline void AppendNewRef(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
+QOB_INSIDE_WALK_FRAME void AppendNewRef(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
   oList.Append(iObject);
   iObject->AddRef();
 }
 
 /// Appends the base object of `iObject` to `oList` when the query yields
 /// one: the query's reference becomes the entry's.
-[[gnu::always_inline]] inline void AppendBaseObject(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
+QOB_INSIDE_WALK_FRAME void AppendBaseObject(QOBListPtrQOBBaseUnknown& oList, QOBBaseUnknown* iObject) {
   OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iObject);
   if (!baseObject) return;
   oList.Append(baseObject.Get());
@@ -63,8 +63,8 @@ struct ShadeWalk {
 /// Enters a representation instance into the lists: itself as a 3D item,
 /// itself as an item unless it is once-instantiable, then its
 /// representation reference as an item.
-[[gnu::always_inline]] inline void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
-                QOBListPtrQOBBaseUnknown& o3DItems) {
+QOB_INSIDE_WALK_FRAME void AddRepItem(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
+                                      QOBListPtrQOBBaseUnknown& o3DItems) {
   if (!iRepInstance) return;
 
   if (const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(iRepInstance.Get())) {
@@ -130,7 +130,7 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
 /// Appends the navigation children of `iNode` that are documents; always
 /// S_OK. Inlined into the occurrence walk, which lists the documents of
 /// every occurrence: the call would cost it more than the frame it adds.
-[[gnu::always_inline]] inline HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
+QOB_INSIDE_WALK_FRAME HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
   const QOBINavigateObject_var navigation = iNode;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   if (!navigation) return S_OK;
@@ -163,7 +163,7 @@ HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode);
 /// occurrence walk, which releases it last, as the entry would after the
 /// walk; a null cast holds nothing. So the entry keeps no frame of its own
 /// below the walk: it is part of the loop that meets each child.
-[[gnu::always_inline]] inline HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
+QOB_INSIDE_WALK_FRAME HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
   if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(iNode.Get()))
     return WalkOccurrence(ioWalk, *occurrence, occurrence, iNode.Get());
   return WalkNode(ioWalk, iNode);
@@ -233,7 +233,8 @@ void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
 
 /// Both walks: enters each representation instance among the child
 /// entities of `iReference`, in list order.
-[[gnu::always_inline]] inline void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk,
+                                             QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavEntity> entities(ioRoom);
   const std::int32_t selector1 = 1;
   const std::int32_t selector2 = 3;
@@ -255,9 +256,8 @@ void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& i
 }
 
 /// Occurrence walk, the representations: its representation occurrences,
-/// then the representation instances of its reference. Nothing of them is
-/// walked, so they take a frame of their own beside the walk's, not one in
-/// every level of it.
+/// then the representation instances of its reference, each listing in the
+/// room that the child occurrences' listing had.
 void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
   AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
   AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
