@@ -71,6 +71,8 @@ struct PathCase {
   int failFrom;
 };
 
+void PrintTo(const PathCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
 class WalkPathTest : public ::testing::TestWithParam<PathCase> {};
 
 // An object is found on the path at whatever depth it was entered, and is
