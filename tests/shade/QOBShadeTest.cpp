@@ -143,11 +143,6 @@ void QOBShadeTest::SweepFaults(const std::string& iNode) {
 
 void PrintTo(const ShadeCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
-void ShadeCaseTest::SetUp() {
-  QOBShadeTest::SetUp();
-  GetParam().build(scene);
-}
-
 namespace shade {
 
 QOBMemObject& Occurrence(QOBMemScene& s, const std::string& iName, QOBMemObject* iReference) {

@@ -94,12 +94,20 @@ struct ShadeCase {
 
 void PrintTo(const ShadeCase& iCase, std::ostream* oOut);
 
+/// A shade test over a table of cases, each of which builds its scene
+/// (`build`) before the test runs.
+template <class Case>
+class ShadeTableTest : public QOBShadeTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    QOBShadeTest::SetUp();
+    this->GetParam().build(scene);
+  }
+};
+
 /// Table-driven shade tests: each case is collected with a preset entry in
 /// front, and with a fault injected at each of its platform calls.
-class ShadeCaseTest : public QOBShadeTest, public ::testing::WithParamInterface<ShadeCase> {
- protected:
-  void SetUp() override;
-};
+class ShadeCaseTest : public ShadeTableTest<ShadeCase> {};
 
 // Scene shorthands. Every object that stands for a PLM object answers to
 // QOBIPLMComponent.

@@ -209,13 +209,7 @@ struct HeldCase {
 
 void PrintTo(const HeldCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
-class HeldReferencesTest : public QOBShadeTest, public ::testing::WithParamInterface<HeldCase> {
- protected:
-  void SetUp() override {
-    QOBShadeTest::SetUp();
-    GetParam().build(scene);
-  }
-};
+class HeldReferencesTest : public ShadeTableTest<HeldCase> {};
 
 TEST_P(HeldReferencesTest, EachLevelHoldsItsHandlesUntilItsStepsEnd) {
   const HeldCase& c = GetParam();
@@ -287,13 +281,7 @@ struct QueryCase {
 
 void PrintTo(const QueryCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
-class WalkQueriesTest : public QOBShadeTest, public ::testing::WithParamInterface<QueryCase> {
- protected:
-  void SetUp() override {
-    QOBShadeTest::SetUp();
-    GetParam().build(scene);
-  }
-};
+class WalkQueriesTest : public ShadeTableTest<QueryCase> {};
 
 TEST_P(WalkQueriesTest, AreThoseOfItsSteps) {
   const QueryCase& c = GetParam();
