@@ -152,6 +152,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// object's own pointer whichever pointer it is asked through, listings
   /// and the operations that yield an object hand out the objects' own
   /// pointers, and each reference on a tear-off is one on its object too.
+  /// (A caller that knows an object without a base object by an interface
+  /// pointer knows it by a new pointer at each query.)
   /// Knowledge types and frame objects are as ever. Pointers handed out
   /// before a change keep working as they were handed out. The freed
   /// tear-offs are the scene's, as many as were live at once at most, and go
@@ -373,7 +375,7 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::uint64_t _callCount = 0;
   std::uint64_t _nextEvent = 0;
   bool _slow = false;
-  /// Read by every query, with the counts.
+  /// Whether queries are answered strictly; each object's flag follows it.
   bool _strict;
   std::uint64_t _elementCount = 0;
   /// The element bound, or the largest count for none.
