@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,7 +36,50 @@ struct QOBSceneWarning {
   friend bool operator==(const QOBSceneWarning&, const QOBSceneWarning&) = default;
 };
 
-/// A loaded scene: the platform state and the helper's answers.
+/// The keys a scene document gave at each of its levels, in the document's
+/// order: what the writer prints back (QOBSceneWriter.h). A key is its
+/// number, its position among the keys of its level in QOBSceneKeys(). A
+/// scene built in code has none noted.
+class QOBSceneKeyOrder {
+ public:
+  /// A key, by its position among the keys of its level.
+  using Key = std::uint8_t;
+
+  /// Starts the keys of the next object: objects are noted in the order of
+  /// their index.
+  void AddObject() { _objectEnds.push_back(_objectEnds.empty() ? 0 : _objectEnds.back()); }
+  /// Notes a key of the object started last.
+  void AddObjectKey(Key iKey) {
+    _objectKeys.push_back(iKey);
+    ++_objectEnds.back();
+  }
+  /// The keys object number `iIndex` gave; none for an object not noted.
+  std::span<const Key> Object(std::size_t iIndex) const noexcept {
+    if (iIndex >= _objectEnds.size()) return {};
+    const std::uint32_t begin = iIndex == 0 ? 0 : _objectEnds[iIndex - 1];
+    return std::span<const Key>(_objectKeys).subspan(begin, _objectEnds[iIndex] - begin);
+  }
+  /// Notes a key of level `iLevel`, a level of QOBSceneKeys() other than
+  /// "object".
+  void AddLevelKey(std::string_view iLevel, Key iKey);
+  /// The keys level `iLevel` gave; none for a level not given.
+  std::span<const Key> Level(std::string_view iLevel) const noexcept;
+
+ private:
+  /// The keys of every object, one object after the other.
+  std::vector<Key> _objectKeys;
+  /// Where the keys of each object end in `_objectKeys`, by object index.
+  std::vector<std::uint32_t> _objectEnds;
+  std::map<std::string, std::vector<Key>, std::less<>> _levels;
+};
+
+/// A loaded scene: the platform state and the helper's answers, and what
+/// the platform keeps no account of but a scene file says: where objects
+/// came from, the names of the types, and the keys the document gave.
+///
+/// A scene built in code sets its types through AddPLMType and
+/// SetKnowledgeTypes, so that the writer finds them, and its objects'
+/// sources through SetSource.
 struct QOBSceneFile {
   std::unique_ptr<QOBMemScene> scene;
   QOBSceneHelperAnswers helper;
@@ -41,6 +87,28 @@ struct QOBSceneFile {
   /// (the scene keeps no list of those names); QOBSceneWarnings gives them
   /// with all the others.
   std::vector<QOBSceneWarning> typeWarnings;
+  /// Where each object came from (its `source`), by object index: text the
+  /// platform ignores. An empty string, or an index past the end, is none.
+  std::vector<std::string> sources;
+  /// The PLM types given to the scene, each with its parent (none for a
+  /// root type). Not the two document types that the loader adds as root
+  /// types when a scene does not list them.
+  std::map<std::string, std::optional<std::string>, std::less<>> plmTypes;
+  /// The knowledge type names given to the scene, in order; none when the
+  /// scene keeps the ones it starts with (the three folder types).
+  std::optional<std::vector<std::string>> knowledgeTypes;
+  /// The keys the document gave; none for a scene built in code.
+  QOBSceneKeyOrder keys;
+
+  /// Notes where `iObject`, an object of `scene`, came from; empty for
+  /// nowhere.
+  void SetSource(const QOBMemObject& iObject, std::string iSource);
+  /// Where `iObject` came from; empty when nothing says.
+  std::string_view Source(const QOBMemObject& iObject) const noexcept;
+  /// Declares a PLM type and its parent on `scene`, and notes it.
+  void AddPLMType(std::string iType, std::optional<std::string> iParent);
+  /// Replaces the knowledge types of `scene`, and notes them.
+  void SetKnowledgeTypes(std::vector<std::string> iNames);
 };
 
 /// A scene that is not as the format says. what() is the whole line to
@@ -74,7 +142,10 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
 
 /// The keys the loader takes, by level of the document: "top", "object"
 /// (an entry of `objects`), "navigatorWindow", "layout", "window" (that of
-/// the layout) and "helper". Any other key is refused.
+/// the layout) and "helper". Any other key is refused. Each level lists its
+/// keys in the order of the format's tables, which is the order the writer
+/// gives the keys that a document did not (an object's: its interfaces,
+/// the relations, the result codes and answers, then `source`).
 const std::map<std::string_view, std::vector<std::string_view>, std::less<>>& QOBSceneKeys();
 
 /// ` (did you mean "NAME"?)` naming the object of `iScene` nearest to

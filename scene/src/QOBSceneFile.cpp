@@ -34,6 +34,7 @@
 #include <variant>
 
 #include "QOBSafeText.h"
+#include "QOBSceneFields.h"
 #include "QOBSuggest.h"
 
 #ifdef _WIN32
@@ -176,6 +177,8 @@ class SceneParser {
 
   /// The names under `objects`, in document order.
   std::vector<std::string> objectNames;
+  /// The keys of the objects and of the other levels, in document order.
+  QOBSceneKeyOrder keys;
   /// The token read last when the parse failed, as the parser's message
   /// quotes it.
   std::string failedToken;
@@ -219,7 +222,45 @@ class SceneParser {
     if (!first)
       _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
                                : "the key " + QOBSafeQuote(iKey) + " is given twice");
-    if (objectName) objectNames.push_back(iKey);
+    if (objectName) {
+      objectNames.push_back(iKey);
+      keys.AddObject();
+    }
+    _NoteKey(iKey);
+  }
+  /// The level of QOBSceneKeys() whose keys the innermost open object
+  /// holds, or nothing for an object of names (`objects`, `plmTypes`, ...)
+  /// or one the format has not there.
+  std::string_view _LevelOfKeys() const {
+    const auto object = [&](std::size_t i) { return _levels[i].object; };
+    const auto key = [&](std::size_t i) -> std::string_view { return _levels[i].key; };
+    switch (_levels.size()) {
+      case 1:
+        return object(0) ? "top" : "";
+      case 2:
+        if (!object(0) || !object(1)) return "";
+        return key(0) == "navigatorWindow" || key(0) == "layout" || key(0) == "helper" ? key(0) : "";
+      case 3:
+        if (!object(0) || !object(1) || !object(2)) return "";
+        if (key(0) == "objects") return "object";
+        return key(0) == "layout" && key(1) == "window" ? "window" : "";
+      default:
+        return "";
+    }
+  }
+  /// Notes the key just read among the keys of its level, if it is one of
+  /// them; the reader refuses any other.
+  void _NoteKey(std::string_view iKey) {
+    const std::string_view level = _LevelOfKeys();
+    if (level.empty()) return;
+    const std::vector<std::string_view>& known = QOBSceneKeys().find(level)->second;
+    const auto where = std::find(known.begin(), known.end(), iKey);
+    if (where == known.end()) return;
+    const auto number = static_cast<QOBSceneKeyOrder::Key>(where - known.begin());
+    if (level == "object")
+      keys.AddObjectKey(number);
+    else
+      keys.AddLevelKey(level, number);
   }
   /// Refuses a string (a key or a value, the one read last) holding U+0000:
   /// the platform's strings end there, so the scene would not say what the
@@ -283,6 +324,8 @@ struct Document {
   Json json;
   /// The names under `objects`, in document order.
   std::vector<std::string> objectNames;
+  /// The keys the document gave, in its order.
+  QOBSceneKeyOrder keys;
 };
 
 /// Parses the text, refusing what SceneParser refuses.
@@ -295,6 +338,7 @@ Document Parse(std::string_view iText, const std::string& iSource) {
   try {
     Json::sax_parse(iText, &parser);
     document.objectNames = std::move(parser.objectNames);
+    document.keys = std::move(parser.keys);
     return document;
   } catch (const Json::parse_error& e) {
     // The parser's own text after "parse error at line L, column C: ".
@@ -313,23 +357,12 @@ Document Parse(std::string_view iText, const std::string& iSource) {
 
 using enum QOBMemInterface;
 
-/// A result-code field and the interface of the listing that returns it.
-struct CodeField {
-  std::string_view key;
-  QOBMemInterface needs;
-  HRESULT QOBMemObject::*member;
-};
-
-const CodeField kCodeFields[] = {
-    {"repOccurrencesResult", NavOccurrence, &QOBMemObject::repOccurrencesResult},
-    {"childNavigationsResult", OccurrenceNavigate, &QOBMemObject::childNavigationsResult},
-    {"listComponentsResult", ComponentsSet, &QOBMemObject::listComponentsResult},
-    // DoesObjectSupportsType is asked of a QOBILomObject, like `supports`.
-    {"supportsResult", LomObject, &QOBMemObject::supportsResult},
-};
+using QOBSceneFields::CodeField;
+using QOBSceneFields::kCodeFields;
+using QOBSceneFields::kCodeNames;
 
 /// The other answers of an object and the interface each needs (none for
-/// `baseObject`).
+/// `baseObject` and `source`).
 struct AnswerField {
   std::string_view key;
   std::optional<QOBMemInterface> needs;
@@ -341,6 +374,8 @@ const AnswerField kAnswerFields[] = {
     {"plmType", Component},
     {"onceInstanciable", Component},
     {"baseObject", std::nullopt},
+    // Where the object came from; the platform ignores it.
+    {"source", std::nullopt},
 };
 
 // The keys of the levels other than objects'.
@@ -360,11 +395,6 @@ std::vector<std::string_view> ObjectKeys() {
   for (const AnswerField& answer : kAnswerFields) keys.push_back(answer.key);
   return keys;
 }
-
-const std::pair<std::string_view, HRESULT> kCodeNames[] = {
-    {"S_OK", S_OK}, {"S_FALSE", S_FALSE}, {"E_FAIL", E_FAIL}, {"E_INVALIDARG", E_INVALIDARG}};
-
-const char* const kDefaultRootTypes[] = {"Document", "PLMDMTDocument"};
 
 /// The names the library looks for in the strings of a scene, by where it
 /// looks for them; near misses of these are warned about.
@@ -403,6 +433,7 @@ class SceneReader {
 
   QOBSceneFile Read(const Document& iParsed) {
     const Json& document = iParsed.json;
+    _file.keys = iParsed.keys;
     const Place top;
     _Expect(document, top, Json::value_t::object, "a JSON object");
     _ExpectKeys(document, top, kTopKeys);
@@ -605,7 +636,7 @@ class SceneReader {
         iRelation.member);
   }
 
-  void _ReadAnswer(QOBMemObject& oObject, std::string_view iKey, const Json& iValue, const Place& iPlace) const {
+  void _ReadAnswer(QOBMemObject& oObject, std::string_view iKey, const Json& iValue, const Place& iPlace) {
     if (iKey == "alias") {
       _Expect(iValue, iPlace, Json::value_t::string, "a string");
       oObject.alias = iValue.get<std::string>();
@@ -617,6 +648,9 @@ class SceneReader {
       oObject.onceInstanciable = _Bool(iValue, iPlace);
     } else if (iKey == "baseObject") {
       oObject.baseObject = _Bool(iValue, iPlace);
+    } else if (iKey == "source") {
+      _Expect(iValue, iPlace, Json::value_t::string, "a string");
+      _file.SetSource(oObject, iValue.get<std::string>());
     }
   }
 
@@ -639,9 +673,10 @@ class SceneReader {
       }
     }
     _CheckNoCycle(parents, order, iPlace);
-    for (const std::string& type : order) _Scene().AddPLMType(type, parents.at(type));
-    for (const char* root : kDefaultRootTypes)
-      if (!parents.contains(root)) _Scene().AddPLMType(root, std::nullopt);
+    for (const std::string& type : order) _file.AddPLMType(type, parents.at(type));
+    // Not noted in the file: they are what a scene has when it lists none.
+    for (std::string_view root : QOBSceneFields::kDocumentRootTypes)
+      if (!parents.contains(std::string(root))) _Scene().AddPLMType(std::string(root), std::nullopt);
   }
 
   /// Refuses a type that is, through its parents, its own ancestor. Each type
@@ -688,7 +723,7 @@ class SceneReader {
     const std::vector<std::string> names = _Names(iTypes, iPlace);
     for (std::size_t i = 0; i < names.size(); ++i)
       WarnOfNearMiss(_file.typeWarnings, iPlace.Index(i), names[i], kFolderTypes);
-    _Scene().SetKnowledgeTypes(names);
+    _file.SetKnowledgeTypes(names);
   }
 
   // Frame.
@@ -882,6 +917,39 @@ std::string QOBDidYouMeanObject(const QOBMemScene& iScene, std::string_view iNam
   for (const QOBMemObject* object : iScene.Objects())
     if (object) nearest.Consider(object->Name());
   return nearest.DidYouMean();
+}
+
+void QOBSceneKeyOrder::AddLevelKey(std::string_view iLevel, Key iKey) {
+  auto where = _levels.find(iLevel);
+  if (where == _levels.end()) where = _levels.emplace(std::string(iLevel), std::vector<Key>()).first;
+  where->second.push_back(iKey);
+}
+
+std::span<const QOBSceneKeyOrder::Key> QOBSceneKeyOrder::Level(std::string_view iLevel) const noexcept {
+  const auto where = _levels.find(iLevel);
+  return where == _levels.end() ? std::span<const Key>() : std::span<const Key>(where->second);
+}
+
+void QOBSceneFile::SetSource(const QOBMemObject& iObject, std::string iSource) {
+  if (iObject.Index() >= sources.size()) {
+    if (iSource.empty()) return;
+    sources.resize(iObject.Index() + 1);
+  }
+  sources[iObject.Index()] = std::move(iSource);
+}
+
+std::string_view QOBSceneFile::Source(const QOBMemObject& iObject) const noexcept {
+  return iObject.Index() < sources.size() ? std::string_view(sources[iObject.Index()]) : std::string_view();
+}
+
+void QOBSceneFile::AddPLMType(std::string iType, std::optional<std::string> iParent) {
+  scene->AddPLMType(iType, iParent);
+  plmTypes[std::move(iType)] = std::move(iParent);
+}
+
+void QOBSceneFile::SetKnowledgeTypes(std::vector<std::string> iNames) {
+  scene->SetKnowledgeTypes(iNames);
+  knowledgeTypes = std::move(iNames);
 }
 
 QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {

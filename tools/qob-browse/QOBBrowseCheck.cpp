@@ -37,8 +37,9 @@ QOBBrowseJson Interfaces(const QOBMemObject& iObject) {
   return names;
 }
 
-/// The object's interfaces, then every relation and answer that is not the default.
-QOBBrowseJson Summary(const QOBMemObject& iObject) {
+/// The object's interfaces, then every relation and answer that is not the
+/// default, and where the object came from, if the scene says.
+QOBBrowseJson Summary(const QOBSceneFile& iFile, const QOBMemObject& iObject) {
   QOBBrowseJson summary = {{"interfaces", Interfaces(iObject)}};
   for (std::size_t relation = 0; relation < QOBSceneRelationCount; ++relation) {
     if (!QOBSceneRelationIsSet(iObject, relation)) continue;
@@ -53,6 +54,7 @@ QOBBrowseJson Summary(const QOBMemObject& iObject) {
   if (!iObject.plmType.empty()) summary["plmType"] = iObject.plmType;
   if (iObject.onceInstanciable) summary["onceInstanciable"] = true;
   if (!iObject.baseObject) summary["baseObject"] = false;
+  if (const std::string_view source = iFile.Source(iObject); !source.empty()) summary["source"] = source;
   return summary;
 }
 
@@ -89,7 +91,7 @@ void RunCheck(QOBBrowseSession& ioSession) {
   const QOBMemScene& scene = ioSession.Scene();
   QOBBrowseJson objects = QOBBrowseJson::object();
   for (const QOBMemObject* object : scene.Objects())
-    if (object) AppendMember(objects, object->Name(), Summary(*object));
+    if (object) AppendMember(objects, object->Name(), Summary(ioSession.File(), *object));
   QOBBrowseJson& output = ioSession.Output();
   output["scene"] = ioSession.Options().scene;
   output["objectCount"] = objects.size();

@@ -13,6 +13,8 @@ constexpr QOBBrowseCommand kCommands[] = {
     {"shade", "run GetRecursiveItemsToShade on NODE into two empty lists", QOBBrowseDeclareShade},
     {"tree", "print the structure under NODE, or under every root, along every relation; calls nothing",
      QOBBrowseDeclareTree},
+    {"scene", "print the loaded scene as a scene file (JSON, with or without --json); calls nothing",
+     QOBBrowseDeclareScene},
 };
 }  // namespace
 

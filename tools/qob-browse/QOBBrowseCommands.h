@@ -40,6 +40,9 @@ QOBBrowseRunner QOBBrowseDeclareShade(CLI::App& ioSubcommand);
 /// `tree [NODE]`: the structure under NODE, or under every object that no
 /// other names, along every relation, read from the scene; calls nothing.
 QOBBrowseRunner QOBBrowseDeclareTree(CLI::App& ioSubcommand);
+/// `scene`: the loaded scene written as a scene file, the same with and
+/// without --json; calls nothing.
+QOBBrowseRunner QOBBrowseDeclareScene(CLI::App& ioSubcommand);
 
 /// Whether a command-line word reads as an option ("--json", "-x") rather
 /// than as a value.

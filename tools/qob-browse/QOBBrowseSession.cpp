@@ -301,7 +301,9 @@ void QOBBrowseSession::_ShowProgress(bool iDone) {
 }
 
 void QOBBrowseSession::Print(std::ostream& oOut) const {
-  if (_options.json) {
+  if (_printInstead) {
+    _printInstead(oOut);
+  } else if (_options.json) {
     QOBBrowseWriteJson(_output, _lists, oOut);
   } else {
     QOBBrowsePrintText(_output, _lists, oOut);

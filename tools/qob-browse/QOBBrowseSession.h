@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
+#include <utility>
 #include <vector>
 
 #include "QOBBrowseOutput.h"
@@ -126,8 +126,14 @@ class QOBBrowseSession {
   /// that nothing was raised.
   bool FailAtBeyond() const noexcept { return _failAtBeyond; }
 
-  /// Prints the output: the JSON document, or the same for people.
+  /// Prints the output: the JSON document, or the same for people; or what
+  /// the command chose to print instead (PrintInstead).
   void Print(std::ostream& oOut) const;
+  /// Makes Print write with `iWrite`, in both forms, instead of the output
+  /// document: for a command whose output is a document of another kind
+  /// (`scene`). The references are checked all the same, for the exit
+  /// status.
+  void PrintInstead(std::function<void(std::ostream&)> iWrite) { _printInstead = std::move(iWrite); }
 
   /// The scene objects the command's arguments named, in order, with the
   /// argument each came through ("NODE", "--preset", ...).
@@ -155,6 +161,7 @@ class QOBBrowseSession {
   QOBSceneFile& _file;
   QOBBrowseOptions _options;
   QOBBrowseJson _output;
+  std::function<void(std::ostream&)> _printInstead;
   std::optional<std::string> _raised;
   bool _stopped = false;
   bool _failAtBeyond = false;

@@ -1,0 +1,38 @@
+// The result-code fields of a scene object, the names of result codes and
+// the types a scene has when it gives none: what the loader reads and the
+// writer writes, besides the relations (QOBSceneRelations.h).
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "QOBMemObject.h"
+
+namespace QOBSceneFields {
+/// A result-code field and the interface of the listing that returns it.
+struct CodeField {
+  std::string_view key;
+  QOBMemInterface needs;
+  HRESULT QOBMemObject::*member;
+};
+
+/// The result-code fields, in the order of the format.
+inline constexpr CodeField kCodeFields[] = {
+    {"repOccurrencesResult", QOBMemInterface::NavOccurrence, &QOBMemObject::repOccurrencesResult},
+    {"childNavigationsResult", QOBMemInterface::OccurrenceNavigate, &QOBMemObject::childNavigationsResult},
+    {"listComponentsResult", QOBMemInterface::ComponentsSet, &QOBMemObject::listComponentsResult},
+    // DoesObjectSupportsType is asked of a QOBILomObject, like `supports`.
+    {"supportsResult", QOBMemInterface::LomObject, &QOBMemObject::supportsResult},
+};
+
+/// The PLM types that a scene has as root types unless it lists them.
+inline constexpr std::string_view kDocumentRootTypes[] = {"Document", "PLMDMTDocument"};
+
+/// The knowledge types that a scene starts with: the folder types.
+inline constexpr std::string_view kStartKnowledgeTypes[] = {"ZALFLD_FolderRootReference", "ZALFLD_FolderReference",
+                                                            "ZALFLD_FolderInstance"};
+
+/// The result codes that a scene may give by name.
+inline constexpr std::pair<std::string_view, HRESULT> kCodeNames[] = {
+    {"S_OK", S_OK}, {"S_FALSE", S_FALSE}, {"E_FAIL", E_FAIL}, {"E_INVALIDARG", E_INVALIDARG}};
+}  // namespace QOBSceneFields
