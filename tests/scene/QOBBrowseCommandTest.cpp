@@ -24,7 +24,7 @@ TEST(CheckCommandTest, SummarisesObjectsInterfacesRelationsAndFrame) {
     "objects": {
       "O": {"interfaces": ["QOBINavigateObject", "QOBIPLMNavOccurrence"], "referenceOfOccurrence": "R",
             "childOccurrences": [null], "children": []},
-      "R": {"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"], "plmType": "Part"}
+      "R": {"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"], "plmType": "Part", "source": "#12 PRODUCT"}
     },
     "navigatorWindow": {"root": "O"},
     "helper": {"roots": {"R": ["O", null]}}
@@ -37,8 +37,8 @@ TEST(CheckCommandTest, SummarisesObjectsInterfacesRelationsAndFrame) {
   EXPECT_EQ(output["objects"]["O"], Json::parse(R"({
     "interfaces": ["QOBIPLMNavOccurrence", "QOBINavigateObject"], "referenceOfOccurrence": "R",
     "childOccurrences": [null], "children": []})"));
-  EXPECT_EQ(output["objects"]["R"],
-            Json::parse(R"({"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"], "plmType": "Part"})"));
+  EXPECT_EQ(output["objects"]["R"], Json::parse(R"({"interfaces": ["QOBIPLMComponent", "QOBIPLMNavReference"],
+                                                    "plmType": "Part", "source": "#12 PRODUCT"})"));
   EXPECT_EQ(output["navigatorWindow"], Json::parse(R"({"root": "O"})"));
   EXPECT_EQ(output["layout"], nullptr);
   EXPECT_EQ(output["helper"]["roots"], Json::parse(R"({"R": ["O", null]})"));
@@ -340,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"no command", {"SCENE"}, 1, "a COMMAND is required"},
         BadLineCase{"unknown command", {"SCENE", "frobnicate", "--json"}, 1, "unknown command \"frobnicate\""},
         BadLineCase{"unknown command with arguments", {"SCENE", "resolv", "Wheel.1"}, 1,
-                    "unknown command \"resolv\" (commands: check, resolve, is-folder, roots, copy-roots, shade, tree) "
+                    "unknown command \"resolv\" (commands: check, resolve, is-folder, roots, copy-roots, shade, tree, "
+                    "scene) "
                     "(did you mean \"resolve\"?)"},
         BadLineCase{"missing node", {"SCENE", "resolve"}, 1, "NODE is required"},
         BadLineCase{"missing node to shade", {"SCENE", "shade", "--json"}, 1, "NODE is required"},
@@ -350,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"argument to check", {"SCENE", "check", "Wheel.1"}, 1, "not expected: Wheel.1"},
         BadLineCase{"argument to roots", {"SCENE", "roots", "Wheel.1"}, 1, "not expected: Wheel.1"},
         BadLineCase{"argument to copy-roots", {"SCENE", "copy-roots", "Wheel.1"}, 1, "not expected: Wheel.1"},
+        BadLineCase{"argument to scene", {"SCENE", "scene", "Wheel.1"}, 1, "not expected: Wheel.1"},
         BadLineCase{"extra argument to is-folder", {"SCENE", "is-folder", "Wheel", "Frame"}, 1, "not expected: Frame"},
         BadLineCase{"extra argument to shade", {"SCENE", "shade", "Wheel.1", "Wheel.2"}, 1, "not expected: Wheel.2"},
         BadLineCase{"unknown option", {"SCENE", "check", "--verbose"}, 1,

@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"FullText", Output::Full, {"SCENE", "check"}, ": No space left on device"},
         UnwritableCase{"FullHelp", Output::Full, {"--help"}, ": No space left on device"},
         UnwritableCase{"ClosedJson", Output::Closed, {"SCENE", "resolve", "Wheel.1", "--json"}, ""},
-        UnwritableCase{"ClosedText", Output::Closed, {"SCENE", "roots"}, ""}),
+        UnwritableCase{"ClosedText", Output::Closed, {"SCENE", "roots"}, ""},
+        UnwritableCase{"FullScene", Output::Full, {"SCENE", "scene"}, ": No space left on device"},
+        UnwritableCase{"ClosedScene", Output::Closed, {"SCENE", "scene"}, ""}),
     [](const ::testing::TestParamInfo<UnwritableCase>& iInfo) { return std::string(iInfo.param.label); });
 
 // ---------------------------------------------------------------------------

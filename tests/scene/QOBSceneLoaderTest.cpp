@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "QOBIPLMComponent.h"
 #include "QOBIPLMNavReference.h"
@@ -74,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "objects.O.childOccurrences[0]: must be an object name or null, not a boolean"},
         BadScene{"flag not a boolean", Objects(R"({"O": {"baseObject": 0}})"),
                  "objects.O.baseObject: must be true or false"},
+        BadScene{"source not a string", Objects(R"({"O": {"source": 12}})"),
+                 "objects.O.source: must be a string, not a number"},
+        BadScene{"source null", Objects(R"({"O": {"source": null}})"), "objects.O.source: must be a string, not null"},
         BadScene{"strict not a boolean", R"({"strict": "true"})", "strict: must be true or false, not a string"},
         BadScene{"strict null", R"({"strict": null})", "strict: must be true or false, not null"},
         BadScene{"knowledge types not names", R"({"knowledgeTypes": [null]})",
@@ -184,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "objects.A.alias" + kHoldsU0000},
         BadScene{"in a type name", Objects(R"({"A": {"interfaces": ["QOBIPLMComponent"], "plmType": "Part\u0000"}})"),
                  "objects.A.plmType" + kHoldsU0000},
+        BadScene{"in a source", Objects(R"({"A": {"source": "#12\u0000 PRODUCT"}})"), "objects.A.source" + kHoldsU0000},
         BadScene{"in a parent type", R"({"plmTypes": {"A": "\u0000_Working_Area"}})", "plmTypes.A" + kHoldsU0000},
         BadScene{"in an interface name", Objects(R"({"O": {"interfaces": ["QOBIAlias", "QOBIAlias\u0000"]}})"),
                  "objects.O.interfaces[1]" + kHoldsU0000},
@@ -486,7 +493,7 @@ TEST_F(LoadedSceneTest, AnswersAreReadAndDefaultsFilledIn) {
                             "QOBIAlias", "QOBILomObject", "QOBIPLMComponent"],
              "repOccurrencesResult": "S_FALSE", "childNavigationsResult": -1, "listComponentsResult": "E_FAIL",
              "alias": "Session_Working_Area", "supports": ["ZALFLD_FolderReference"], "supportsResult": "E_INVALIDARG",
-             "plmType": "Part", "onceInstanciable": true},
+             "plmType": "Part", "onceInstanciable": true, "source": "#12 PRODUCT_DEFINITION"},
     "Bare": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIAlias", "QOBILomObject", "QOBIPLMComponent"]}
   }})");
   const QOBMemObject& full = Obj("Full");
@@ -498,6 +505,7 @@ TEST_F(LoadedSceneTest, AnswersAreReadAndDefaultsFilledIn) {
   EXPECT_EQ(full.supportsResult, E_INVALIDARG);
   EXPECT_EQ(full.plmType, "Part");
   EXPECT_TRUE(full.onceInstanciable);
+  EXPECT_EQ(file.Source(full), "#12 PRODUCT_DEFINITION");
 
   const QOBMemObject& bare = Obj("Bare");
   EXPECT_EQ(bare.repOccurrencesResult, S_OK);
@@ -507,6 +515,7 @@ TEST_F(LoadedSceneTest, AnswersAreReadAndDefaultsFilledIn) {
   EXPECT_EQ(bare.plmType, "");
   EXPECT_FALSE(bare.onceInstanciable);
   EXPECT_TRUE(bare.baseObject);
+  EXPECT_EQ(file.Source(bare), "");
 }
 
 struct CodeCase {
@@ -539,6 +548,10 @@ TEST_F(LoadedSceneTest, TypesDefaultToTheFolderTypesAndTheTwoDocumentRoots) {
   EXPECT_FALSE(scene.IsKindOf("Document", "Manual"));
   EXPECT_FALSE(scene.IsKindOf("PLMDMTDocument", "Document"));
   EXPECT_TRUE(scene.IsKindOf("Unlisted", "Unlisted")) << "a type no one lists is a root type";
+  // The file notes the types given, for the writer: not the defaults.
+  EXPECT_EQ(file.plmTypes, (std::map<std::string, std::optional<std::string>, std::less<>>{
+                               {"Part", std::nullopt}, {"Bolt", "Part"}, {"Manual", "Document"}}));
+  EXPECT_EQ(file.knowledgeTypes, std::nullopt);
 }
 
 TEST_F(LoadedSceneTest, ListedTypesReplaceTheDefaults) {
@@ -546,6 +559,7 @@ TEST_F(LoadedSceneTest, ListedTypesReplaceTheDefaults) {
   EXPECT_NE(file.scene->KnowledgeType("Mine"), nullptr);
   EXPECT_EQ(file.scene->KnowledgeType("ZALFLD_FolderReference"), nullptr);
   EXPECT_TRUE(file.scene->IsKindOf("Document", "PLMDMTDocument"));
+  EXPECT_EQ(file.knowledgeTypes, std::vector<std::string>{"Mine"});
 }
 
 /// The frame state expected, with "X" the only object that can be a root or content.
