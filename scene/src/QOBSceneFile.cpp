@@ -5,17 +5,21 @@
 // soon as one is read. Loading then goes in two steps. The parse follows the
 // document as it is read, bounding the nesting, refusing a key given twice in
 // one object (the parser alone would keep the last one silently) and any
-// string holding U+0000. The checked walk then builds the scene: first every
-// object with its interfaces, so that relations can be checked against the
-// interfaces of their targets, then the relations and answers, the type
-// hierarchy, the frame and the helper's answers. Every name and excerpt that
-// a message quotes is safe text, so that a message is one bounded line.
+// string holding U+0000, and noting which keys each object and each other
+// level gives, in order, for the writer (the parsed values keep no order).
+// The checked walk then builds the scene: first every object with its
+// interfaces, so that relations can be checked against the interfaces of
+// their targets, then the relations and answers, the type hierarchy, the
+// frame and the helper's answers. Every name and excerpt that a message
+// quotes is safe text, so that a message is one bounded line.
 // A refusal for an unknown key, interface or object name ends with the
 // nearest valid one when one is near (QOBSuggest.h).
 //
 // The warnings of `check` are found from the loaded scene when they are
 // asked for, except those about the type lists, whose names the platform
-// keeps no list of: the loader notes those as it reads them.
+// keeps no list of: the loader notes those as it reads them. It notes the
+// types themselves in the file too, and each object's `source`, which the
+// platform ignores, for the writer.
 #include "QOBSceneFile.h"
 #include "QOBSceneRelations.h"
 
@@ -229,8 +233,8 @@ class SceneParser {
     _NoteKey(iKey);
   }
   /// The level of QOBSceneKeys() whose keys the innermost open object
-  /// holds, or nothing for an object of names (`objects`, `plmTypes`, ...)
-  /// or one the format has not there.
+  /// holds; nothing for an object whose keys are names (`objects`,
+  /// `plmTypes`, ...) or one that the format has not there.
   std::string_view _LevelOfKeys() const {
     const auto object = [&](std::size_t i) { return _levels[i].object; };
     const auto key = [&](std::size_t i) -> std::string_view { return _levels[i].key; };
@@ -431,9 +435,9 @@ class SceneReader {
     _file.scene = std::make_unique<QOBMemScene>();
   }
 
-  QOBSceneFile Read(const Document& iParsed) {
+  QOBSceneFile Read(Document&& iParsed) {
     const Json& document = iParsed.json;
-    _file.keys = iParsed.keys;
+    _file.keys = std::move(iParsed.keys);
     const Place top;
     _Expect(document, top, Json::value_t::object, "a JSON object");
     _ExpectKeys(document, top, kTopKeys);

@@ -6,7 +6,7 @@
 
 namespace {
 void RunScene(QOBBrowseSession& ioSession) {
-  ioSession.PrintInstead([&iFile = ioSession.File()](std::ostream& oOut) { QOBWriteSceneFile(iFile, oOut); });
+  ioSession.PrintInstead([&file = ioSession.File()](std::ostream& oOut) { QOBWriteSceneFile(file, oOut); });
 }
 }  // namespace
 
