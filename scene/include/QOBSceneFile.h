@@ -143,9 +143,9 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
 /// The keys the loader takes, by level of the document: "top", "object"
 /// (an entry of `objects`), "navigatorWindow", "layout", "window" (that of
 /// the layout) and "helper". Any other key is refused. Each level lists its
-/// keys in the order of the format's tables, which is the order the writer
-/// gives the keys that a document did not (an object's: its interfaces,
-/// the relations, the result codes and answers, then `source`).
+/// keys in the order in which the writer gives those that a document did
+/// not give: an object's interfaces, its relations, its result codes and
+/// other answers, then `source`; the other levels' as the format's tables.
 const std::map<std::string_view, std::vector<std::string_view>, std::less<>>& QOBSceneKeys();
 
 /// ` (did you mean "NAME"?)` naming the object of `iScene` nearest to

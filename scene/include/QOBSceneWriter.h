@@ -21,9 +21,9 @@
 /// `helper.types` by name, `helper.roots` by the index of the content
 /// object.
 ///
-/// The top level, `objects`, `plmTypes` and `helper` have one member a
-/// line, indented by two; each object and everything else is written on
-/// one line. Strings are written exactly, with JSON's escapes; a byte that
+/// The top level, `objects`, `plmTypes`, `helper` and the helper's `roots`
+/// and `types` have one member a line, indented by two more than their
+/// object; each object and everything else is written on one line. Strings are written exactly, with JSON's escapes; a byte that
 /// is not part of UTF-8 (which no loaded scene holds) as U+FFFD. The
 /// writing is linear in the size of the scene. A scene built in code that
 /// the loader would refuse (a relation on an object without its interface,
