@@ -41,6 +41,12 @@ struct QOBSceneFile {
   /// (the scene keeps no list of those names); QOBSceneWarnings gives them
   /// with all the others.
   std::vector<QOBSceneWarning> typeWarnings;
+  std::vector<std::string> sources;
+  void SetSource(const QOBMemObject& iObject, std::string iSource) {
+    if (sources.size() <= iObject.Index()) sources.resize(iObject.Index() + 1);
+    sources[iObject.Index()] = std::move(iSource);
+  }
+  void AddPLMType(std::string iType, std::optional<std::string> iParent) { scene->AddPLMType(std::move(iType), std::move(iParent)); }
 };
 
 /// A scene that is not as the format says. what() is the whole line to
