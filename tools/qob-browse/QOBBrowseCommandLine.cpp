@@ -1,4 +1,5 @@
 // qob-browse SCENE COMMAND [ARGS] [--json] [--trace] [--fail-at N] [--max-calls N] [--graph FILE] [--strict]
+//            [--step-codepage NAME] [--max-objects N]
 // qob-browse --help | --version
 //
 // Loads a scene into the in-memory platform, runs one operation of the
@@ -6,6 +7,7 @@
 #include "QOBBrowseCommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "QOBBrowseCommands.h"
 #include "QOBBrowseGraph.h"
 #include "QOBSafeText.h"
+#include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
 namespace {
@@ -49,6 +52,24 @@ const CLI::Validator kPositiveInteger(
       return {};
     },
     "N>0");
+
+/// Accepts a code page that the STEP reader knows, in any case; a build
+/// that reads no STEP files takes any name, as it reads no such file.
+const CLI::Validator kCodePage(
+    [](std::string& ioText) -> std::string {
+      if (QOBBrowseLooksLikeAnOption(ioText)) return QOBBrowseOptionAsValue(ioText);
+      const std::vector<std::string_view>& known = QOBStepCodePages();
+      if (known.empty()) return {};
+      std::string lower = ioText;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (lower == "utf-8" || std::find(known.begin(), known.end(), lower) != known.end()) return {};
+      std::string list;
+      for (std::string_view name : known) list += (list.empty() ? "" : ", ") + std::string(name);
+      return QOBSafeQuote(ioText) + " is no code page the STEP reader knows (" + list + ")" +
+             QOBDidYouMean(lower, known);
+    },
+    "NAME");
 
 /// Refuses, for every option of `ioApp` and its commands that takes a
 /// value, a value that looks like an option: `--preset --json` would
@@ -83,7 +104,9 @@ std::string CommandList() {
 }
 
 /// What --help says after the options.
-constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON), or - for standard input.
+constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON) or a STEP file (ISO 10303-21), told apart by
+what it holds, or - for standard input. A STEP file's product structure is
+read as a scene: qob-browse FILE scene prints it as a scene file.
 
 Exit status:
   0  done
@@ -173,7 +196,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   // as /scenes/bike.json is a scene, not a Windows-style option.
   app.allow_windows_style_options(false);
   QOBBrowseOptions options;
-  app.add_option("SCENE", options.scene, "the scene file (JSON)")->required();
+  QOBStepOptions stepOptions;
+  app.add_option("SCENE", options.scene, "the scene file (JSON) or STEP file")->required();
   app.add_flag("--json", options.json, "print one JSON object");
   app.add_flag("--trace", options.trace, "list every platform call the command made");
   app.add_option("--fail-at", options.failAt, "make the N-th platform call raise the platform's error")
@@ -189,6 +213,14 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   app.add_flag("--strict", options.strict,
                "run the platform strictly: each query hands out a pointer of its own, freed on its last release, "
                "and a call through a released pointer raises");
+  app.add_option("--step-codepage", stepOptions.codePage,
+                 "read the bytes of a STEP file's names that are not UTF-8 in this code page (cp1251, "
+                 "iso8859-1, sjis, gb, ...)")
+      ->check(kCodePage);
+  app.add_option("--max-objects", stepOptions.maxObjects,
+                 "refuse a STEP file whose scene would hold more than N objects, occurrences included "
+                 "(default 10000000)")
+      ->transform(kPositiveInteger);
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
@@ -220,7 +252,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
 
   QOBSceneFile scene;
   try {
-    scene = iLoad ? iLoad(options.scene) : QOBLoadSceneFile(options.scene);
+    scene = iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
   } catch (const QOBSceneError& e) {
     Refuse(oErr, e.what());
     return QOBBrowseRefused;

@@ -1,0 +1,409 @@
+#include "QOBStepStructure.h"
+
+#include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <STEPControl_Reader.hxx>
+#include <StepAP214_AppliedDocumentReference.hxx>
+#include <StepAP214_DocumentReferenceItem.hxx>
+#include <StepAP214_HArray1OfDocumentReferenceItem.hxx>
+#include <StepBasic_Document.hxx>
+#include <StepBasic_HArray1OfDocument.hxx>
+#include <StepBasic_Product.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
+#include <StepBasic_ProductDefinitionWithAssociatedDocuments.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepGeom_Placement.hxx>
+#include <StepRepr_CharacterizedDefinition.hxx>
+#include <StepRepr_HArray1OfRepresentationItem.hxx>
+#include <StepRepr_MappedItem.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentationItem.hxx>
+#include <StepRepr_RepresentationRelationshipWithTransformation.hxx>
+#include <StepRepr_RepresentedDefinition.hxx>
+#include <StepRepr_ShapeRepresentationRelationship.hxx>
+#include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <TCollection_HAsciiString.hxx>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <istream>
+#include <streambuf>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace QOBStep {
+namespace {
+
+/// An input stream's buffer over bytes held elsewhere: the STEP library
+/// reads the file's text in place.
+class MemoryBuffer final : public std::streambuf {
+ public:
+  explicit MemoryBuffer(std::string_view iBytes) {
+    char* begin = const_cast<char*>(iBytes.data());
+    setg(begin, begin, begin + iBytes.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type iOffset, std::ios_base::seekdir iWay, std::ios_base::openmode) override {
+    const off_type base = iWay == std::ios_base::beg ? 0 : iWay == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    return seekpos(pos_type(base + iOffset), std::ios_base::in);
+  }
+  pos_type seekpos(pos_type iPosition, std::ios_base::openmode) override {
+    const off_type at = iPosition;
+    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + at, egptr());
+    return iPosition;
+  }
+};
+
+/// Keeps the STEP library's messages off every output while it reads: its
+/// default messenger prints to standard output. They come back after.
+class Silence {
+ public:
+  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
+    _messenger->ChangePrinters().Clear();
+  }
+  ~Silence() { _messenger->ChangePrinters() = _printers; }
+  Silence(const Silence&) = delete;
+  Silence& operator=(const Silence&) = delete;
+
+ private:
+  Handle(Message_Messenger) _messenger;
+  Message_SequenceOfPrinters _printers;
+};
+
+/// The file's entity number of an entity of the model.
+std::uint64_t Id(const Handle(StepData_StepModel)& iModel, const Handle(Standard_Transient)& iEntity) {
+  return static_cast<std::uint64_t>(iModel->IdentLabel(iEntity));
+}
+
+/// Refuses entity `#iId` for the reference it makes in its parameter
+/// `iParameter`, where the structure needs an entity of type `iExpected`:
+/// one the file does not hold, one of another type, or none.
+[[noreturn]] void RefuseLink(const Text& iText, std::uint64_t iId, std::size_t iParameter, std::string_view iExpected) {
+  const std::string type = TypeOf(iText, iId);
+  const Statement* statement = iText.Find(iId);
+  const std::string_view raw = statement ? iText.Parameter(*statement, iParameter) : std::string_view();
+  if (raw.size() > 1 && raw.front() == '#') {
+    const std::uint64_t target = std::strtoull(std::string(raw.substr(1)).c_str(), nullptr, 10);
+    if (!iText.Find(target))
+      throw QOBSceneError(iText.About(iId, type + " refers to #" + std::to_string(target) +
+                                               ", which the file does not hold"));
+    throw QOBSceneError(iText.About(iId, type + " refers to #" + std::to_string(target) + ", a " +
+                                             TypeOf(iText, target) + ", where a " + std::string(iExpected) +
+                                             " belongs"));
+  }
+  throw QOBSceneError(iText.About(iId, type + " gives no " + std::string(iExpected) + " where one belongs"));
+}
+
+/// The decoded string parameter `iParameter` of entity `#iId`, when it is
+/// written as a string.
+std::string StringParameter(const Text& iText, const CodePage& iCodePage, std::uint64_t iId, std::size_t iParameter) {
+  const Statement* statement = iText.Find(iId);
+  return statement ? DecodeString(iText.Parameter(*statement, iParameter), iCodePage) : std::string();
+}
+
+/// What the STEP library's failure `iFail` for entity `#iId` says in the
+/// file's terms when it is a reference to an entity of the wrong type
+/// ("Parameter n0.5 (product_definition_relationship.related_product_definition)
+/// : Entity has illegal type"): `NAUO refers to #21, a
+/// PRODUCT_DEFINITION_FORMATION, the wrong type for its
+/// related_product_definition`. Empty for any other failure.
+std::string WrongType(const Text& iText, std::uint64_t iId, std::string_view iFail) {
+  constexpr std::string_view kMarker = "Parameter n0.";
+  const std::size_t marker = iFail.find(kMarker);
+  const Statement* statement = iText.Find(iId);
+  if (marker == std::string_view::npos || iFail.find("illegal type") == std::string_view::npos || !statement)
+    return {};
+  const std::size_t number = std::strtoull(std::string(iFail.substr(marker + kMarker.size(), 12)).c_str(), nullptr, 10);
+  const std::string_view raw = number > 0 ? iText.Parameter(*statement, number - 1) : std::string_view();
+  if (raw.size() < 2 || raw.front() != '#') return {};
+  const std::uint64_t target = std::strtoull(std::string(raw.substr(1)).c_str(), nullptr, 10);
+  std::string_view attribute = iFail.substr(marker);
+  const std::size_t open = attribute.find('('), close = attribute.find(')');
+  attribute = open < close && close != std::string_view::npos ? attribute.substr(open + 1, close - open - 1)
+                                                                : std::string_view();
+  attribute.remove_prefix(std::min(attribute.rfind('.') + 1, attribute.size()));
+  return TypeOf(iText, iId) + " refers to #" + std::to_string(target) + ", a " + TypeOf(iText, target) +
+         ", the wrong type for its " + (attribute.empty() ? "parameter " + std::to_string(number) : std::string(attribute));
+}
+
+/// Refuses the file when the STEP library could not parse one of its
+/// entities: a syntax error, or parameters that do not fit the entity.
+void RefuseErrorEntities(const Handle(StepData_StepModel)& iModel, const Text& iText) {
+  const Standard_Integer count = iModel->NbEntities();
+  for (Standard_Integer number = 1; number <= count; ++number) {
+    if (!iModel->IsErrorEntity(number)) continue;
+    const Handle(Interface_Check)& check = iModel->Check(number, Standard_True);
+    std::string why = "the STEP library cannot read it";
+    if (!check.IsNull() && check->NbFails() > 0) why += " (" + std::string(check->CFail(1)) + ")";
+    const std::uint64_t id = Id(iModel, iModel->Value(number));
+    if (const Statement* statement = iText.Find(id))
+      for (const std::uint64_t target : iText.References(*statement))
+        if (!iText.Find(target))
+          throw QOBSceneError(iText.About(id, TypeOf(iText, id) + " refers to #" + std::to_string(target) +
+                                                  ", which the file does not hold"));
+    if (!check.IsNull() && check->NbFails() > 0)
+      if (const std::string wrong = WrongType(iText, id, check->CFail(1)); !wrong.empty())
+        throw QOBSceneError(iText.About(id, wrong));
+    throw QOBSceneError(iText.About(id, TypeOf(iText, id) + ": " + why));
+  }
+}
+
+/// What the structure reads of the model, entity by entity.
+class StructureReader {
+ public:
+  StructureReader(const Handle(StepData_StepModel)& iModel, const Text& iText, const CodePage& iCodePage)
+      : _model(iModel), _text(iText), _codePage(iCodePage) {}
+
+  Structure Read() {
+    const Standard_Integer count = _model->NbEntities();
+    for (Standard_Integer number = 1; number <= count; ++number) AddProduct(_model->Value(number));
+    if (_structure.products.empty()) throw QOBSceneError(_text.About("the file holds no product structure"));
+    for (Standard_Integer number = 1; number <= count; ++number) {
+      const Handle(Standard_Transient)& entity = _model->Value(number);
+      AddUsage(entity);
+      AddRelationship(entity);
+    }
+    for (Standard_Integer number = 1; number <= count; ++number) {
+      const Handle(Standard_Transient)& entity = _model->Value(number);
+      AddShape(entity);
+      AddDocuments(entity);
+    }
+    Warn();
+    return std::move(_structure);
+  }
+
+ private:
+  void AddProduct(const Handle(Standard_Transient)& iEntity) {
+    const Handle(StepBasic_ProductDefinition) definition = Handle(StepBasic_ProductDefinition)::DownCast(iEntity);
+    if (definition.IsNull()) return;
+    const std::uint64_t id = Id(_model, definition);
+    const Handle(StepBasic_ProductDefinitionFormation)& formation = definition->Formation();
+    if (formation.IsNull()) RefuseLink(_text, id, 2, "PRODUCT_DEFINITION_FORMATION");
+    const Handle(StepBasic_Product)& product = formation->OfProduct();
+    if (product.IsNull()) RefuseLink(_text, Id(_model, formation), 2, "PRODUCT");
+    const std::uint64_t productId = Id(_model, product);
+    std::string name = StringParameter(_text, _codePage, productId, 1);
+    if (name.empty()) name = StringParameter(_text, _codePage, productId, 0);
+    _products[definition.get()] = _structure.products.size();
+    _byFormation[formation.get()].push_back(_structure.products.size());
+    _byProduct[product.get()].push_back(_structure.products.size());
+    _structure.products.push_back(Product{id, productId, std::move(name), {}, false, 0, {}, {}});
+    _used.insert(NumberOf(definition));
+  }
+
+  void AddUsage(const Handle(Standard_Transient)& iEntity) {
+    const Handle(StepRepr_NextAssemblyUsageOccurrence) usage =
+        Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(iEntity);
+    if (usage.IsNull()) return;
+    const std::uint64_t id = Id(_model, usage);
+    const std::size_t relating = ProductOf(usage->RelatingProductDefinition(), id, 3);
+    const std::size_t related = ProductOf(usage->RelatedProductDefinition(), id, 4);
+    std::string name = StringParameter(_text, _codePage, id, 1);
+    if (name.empty()) name = StringParameter(_text, _codePage, id, 0);
+    _structure.products[relating].usages.push_back(_structure.usages.size());
+    _structure.products[related].used = true;
+    _structure.usages.push_back(Usage{id, relating, related, std::move(name)});
+    _used.insert(NumberOf(usage));
+  }
+
+  /// The product of a usage's end, or the usage refused for it.
+  std::size_t ProductOf(const Handle(StepBasic_ProductDefinition)& iDefinition, std::uint64_t iUsage,
+                        std::size_t iParameter) {
+    const auto at = iDefinition.IsNull() ? _products.end() : _products.find(iDefinition.get());
+    if (at == _products.end()) RefuseLink(_text, iUsage, iParameter, "PRODUCT_DEFINITION");
+    return at->second;
+  }
+
+  /// Plain relationships between shape representations: the geometry of a
+  /// definition's shape may lie in a representation related to it. Those
+  /// with a transformation place the shapes of an assembly's parts.
+  void AddRelationship(const Handle(Standard_Transient)& iEntity) {
+    const Handle(StepRepr_ShapeRepresentationRelationship) relationship =
+        Handle(StepRepr_ShapeRepresentationRelationship)::DownCast(iEntity);
+    if (relationship.IsNull() || relationship->IsKind(STANDARD_TYPE(StepRepr_RepresentationRelationshipWithTransformation)))
+      return;
+    const Handle(StepRepr_Representation)& one = relationship->Rep1();
+    const Handle(StepRepr_Representation)& two = relationship->Rep2();
+    if (one.IsNull() || two.IsNull()) return;
+    _related[one.get()].push_back(two.get());
+    _related[two.get()].push_back(one.get());
+  }
+
+  void AddShape(const Handle(Standard_Transient)& iEntity) {
+    const Handle(StepShape_ShapeDefinitionRepresentation) shape =
+        Handle(StepShape_ShapeDefinitionRepresentation)::DownCast(iEntity);
+    if (shape.IsNull()) return;
+    const Handle(StepRepr_PropertyDefinition) property = shape->Definition().PropertyDefinition();
+    if (property.IsNull()) return;
+    const Handle(StepBasic_ProductDefinition) definition = property->Definition().ProductDefinition();
+    if (definition.IsNull()) return;
+    const auto at = _products.find(definition.get());
+    if (at == _products.end()) return;
+    const Handle(StepRepr_Representation)& representation = shape->UsedRepresentation();
+    if (representation.IsNull()) RefuseLink(_text, Id(_model, shape), 1, "representation");
+    Product& product = _structure.products[at->second];
+    if (product.shapeEntity != 0 || !HoldsGeometry(representation.get())) return;
+    product.shapeEntity = Id(_model, representation);
+    product.shapeType = TypeOf(_text, product.shapeEntity);
+  }
+
+  /// Whether a representation, or one related to it, holds geometry: an
+  /// item other than a placement (solids, shells, faces, surfaces, curves,
+  /// tessellation).
+  bool HoldsGeometry(StepRepr_Representation* iRepresentation) {
+    std::vector<StepRepr_Representation*> pending{iRepresentation};
+    std::unordered_set<StepRepr_Representation*> seen{iRepresentation};
+    while (!pending.empty()) {
+      StepRepr_Representation* representation = pending.back();
+      pending.pop_back();
+      if (const Handle(StepRepr_HArray1OfRepresentationItem)& items = representation->Items(); !items.IsNull())
+        for (Standard_Integer i = items->Lower(); i <= items->Upper(); ++i) {
+          const Handle(StepRepr_RepresentationItem)& item = items->Value(i);
+          if (!item.IsNull() && !item->IsKind(STANDARD_TYPE(StepGeom_Placement)) &&
+              !item->IsKind(STANDARD_TYPE(StepRepr_MappedItem)))
+            return true;
+        }
+      if (const auto related = _related.find(representation); related != _related.end())
+        for (StepRepr_Representation* other : related->second)
+          if (seen.insert(other).second) pending.push_back(other);
+    }
+    return false;
+  }
+
+  void AddDocuments(const Handle(Standard_Transient)& iEntity) {
+    if (const Handle(StepAP214_AppliedDocumentReference) reference =
+            Handle(StepAP214_AppliedDocumentReference)::DownCast(iEntity);
+        !reference.IsNull()) {
+      const Handle(StepBasic_Document)& document = reference->AssignedDocument();
+      if (document.IsNull()) RefuseLink(_text, Id(_model, reference), 0, "DOCUMENT");
+      if (const Handle(StepAP214_HArray1OfDocumentReferenceItem)& items = reference->Items(); !items.IsNull())
+        for (Standard_Integer i = items->Lower(); i <= items->Upper(); ++i)
+          for (std::size_t owner : OwnersOf(items->Value(i).Value())) Attach(document, owner);
+      return;
+    }
+    if (const Handle(StepBasic_ProductDefinitionWithAssociatedDocuments) definition =
+            Handle(StepBasic_ProductDefinitionWithAssociatedDocuments)::DownCast(iEntity);
+        !definition.IsNull()) {
+      if (const Handle(StepBasic_HArray1OfDocument)& documents = definition->DocIds(); !documents.IsNull())
+        for (Standard_Integer i = documents->Lower(); i <= documents->Upper(); ++i)
+          if (!documents->Value(i).IsNull()) Attach(documents->Value(i), _products.at(definition.get()));
+    }
+  }
+
+  /// The product definitions a document is attached to through `iItem`: the
+  /// definition itself, or those of a formation or a product.
+  std::vector<std::size_t> OwnersOf(const Handle(Standard_Transient)& iItem) const {
+    if (iItem.IsNull()) return {};
+    if (const auto at = _products.find(iItem.get()); at != _products.end()) return {at->second};
+    if (const auto at = _byFormation.find(iItem.get()); at != _byFormation.end()) return at->second;
+    if (const auto at = _byProduct.find(iItem.get()); at != _byProduct.end()) return at->second;
+    return {};
+  }
+
+  void Attach(const Handle(StepBasic_Document)& iDocument, std::size_t iOwner) {
+    auto [at, added] = _documents.try_emplace(iDocument.get(), _structure.documents.size());
+    if (added) {
+      const std::uint64_t id = Id(_model, iDocument);
+      _structure.documents.push_back(Document{id, TypeOf(_text, id), {}});
+    }
+    Document& document = _structure.documents[at->second];
+    if (std::find(document.owners.begin(), document.owners.end(), iOwner) != document.owners.end()) return;
+    document.owners.push_back(iOwner);
+    _structure.products[iOwner].documents.push_back(at->second);
+  }
+
+  /// The STEP library's warnings about the entities of the structure.
+  void Warn() {
+    const Standard_Integer count = _model->NbEntities();
+    for (Standard_Integer number = 1; number <= count; ++number) {
+      const Handle(Interface_Check)& check = _model->Check(number, Standard_True);
+      if (check.IsNull() || (check->NbWarnings() == 0 && check->NbFails() == 0)) continue;
+      if (!_used.contains(number)) continue;
+      const std::uint64_t id = Id(_model, _model->Value(number));
+      const Statement* statement = _text.Find(id);
+      const std::string place = (statement ? "line " + std::to_string(statement->line) + ", " : std::string()) +
+                                "#" + std::to_string(id) + " " + TypeOf(_text, id);
+      for (Standard_Integer i = 1; i <= check->NbFails(); ++i)
+        _structure.warnings.push_back({place, std::string(check->CFail(i))});
+      for (Standard_Integer i = 1; i <= check->NbWarnings(); ++i)
+        _structure.warnings.push_back({place, std::string(check->CWarning(i))});
+    }
+  }
+
+  Standard_Integer NumberOf(const Handle(Standard_Transient)& iEntity) const { return _model->Number(iEntity); }
+
+  const Handle(StepData_StepModel)& _model;
+  const Text& _text;
+  const CodePage& _codePage;
+  Structure _structure;
+  std::unordered_map<const Standard_Transient*, std::size_t> _products;
+  std::unordered_map<const Standard_Transient*, std::vector<std::size_t>> _byFormation;
+  std::unordered_map<const Standard_Transient*, std::vector<std::size_t>> _byProduct;
+  std::unordered_map<const Standard_Transient*, std::size_t> _documents;
+  std::unordered_map<StepRepr_Representation*, std::vector<StepRepr_Representation*>> _related;
+  /// The model's numbers of the entities the structure is made of.
+  std::unordered_set<Standard_Integer> _used;
+};
+
+}  // namespace
+
+std::string TypeOf(const Text& iText, std::uint64_t iId) {
+  const Statement* statement = iText.Find(iId);
+  if (!statement) return "entity";
+  std::string_view text = iText.Of(*statement);
+  text.remove_prefix(std::min(text.find('=') + 1, text.size()));
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+    text.remove_prefix(1);
+  const auto word = [](std::string_view iText) {
+    std::size_t end = 0;
+    while (end < iText.size() && (std::isalnum(static_cast<unsigned char>(iText[end])) || iText[end] == '_')) ++end;
+    return iText.substr(0, end);
+  };
+  if (text.empty() || text.front() != '(') return std::string(word(text));
+  // A complex entity: the types of its parts, in order.
+  std::string types = "(";
+  int depth = 0;
+  for (std::size_t at = 1; at < text.size() && depth >= 0; ++at) {
+    const char c = text[at];
+    if (c == '\'') {
+      at = text.find('\'', at + 1);
+      if (at == std::string_view::npos) break;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && std::isalpha(static_cast<unsigned char>(c))) {
+      const std::string_view part = word(text.substr(at));
+      types += (types.size() > 1 ? " " : "") + std::string(part);
+      at += part.size() - 1;
+    }
+  }
+  return types + ")";
+}
+
+Structure ReadStructure(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
+  if (iText.Statements().empty()) throw QOBSceneError(iText.About("the file holds no product structure"));
+  MemoryBuffer buffer(iBytes);
+  std::istream stream(&buffer);
+  STEPControl_Reader reader;
+  IFSelect_ReturnStatus status = IFSelect_RetVoid;
+  {
+    const Silence silence;
+    status = reader.ReadStream("step", stream);
+  }
+  const Handle(StepData_StepModel) model = reader.StepModel();
+  if (status != IFSelect_RetDone || model.IsNull())
+    throw QOBSceneError(iText.About("the STEP library cannot read the file"));
+  RefuseErrorEntities(model, iText);
+  return StructureReader(model, iText, iCodePage).Read();
+}
+
+}  // namespace QOBStep

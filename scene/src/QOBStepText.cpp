@@ -1,0 +1,557 @@
+#include "QOBStepText.h"
+
+#include <Resource_FormatType.hxx>
+#include <Resource_Unicode.hxx>
+#include <TCollection_ExtendedString.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+#include <memory>
+
+#include "QOBSafeText.h"
+#include "QOBSceneFile.h"
+#include "QOBStepFile.h"
+
+namespace QOBStep {
+namespace {
+
+bool IsSpace(char iChar) noexcept { return iChar == ' ' || iChar == '\t' || iChar == '\n' || iChar == '\r'; }
+bool IsDigit(char iChar) noexcept { return iChar >= '0' && iChar <= '9'; }
+
+/// Reads a STEP file's text from its start, keeping count of the lines as an
+/// editor counts them (LF, CRLF and a lone CR each end one).
+class Scanner {
+ public:
+  Scanner(std::string_view iText, const Text& iFile) : _text(iText), _file(iFile) {}
+
+  std::size_t Position() const noexcept { return _at; }
+  std::uint32_t Line() const noexcept { return _line; }
+  bool AtEnd() const noexcept { return _at >= _text.size(); }
+  char Peek() const noexcept { return AtEnd() ? '\0' : _text[_at]; }
+
+  /// Moves past one character.
+  void Step() {
+    const char c = _text[_at++];
+    if (c == '\n' || (c == '\r' && Peek() != '\n')) ++_line;
+    if (c == '\0') Refuse("a NUL byte, which a STEP file holds nowhere");
+  }
+
+  /// Moves past white space and comments.
+  void SkipSpace() {
+    while (!AtEnd()) {
+      if (IsSpace(Peek())) {
+        Step();
+      } else if (Peek() == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
+        const std::uint32_t line = _line;
+        Step();
+        Step();
+        while (!AtEnd() && !(Peek() == '*' && _at + 1 < _text.size() && _text[_at + 1] == '/')) Step();
+        if (AtEnd()) RefuseAt(line, "a comment that does not end: the file is cut short");
+        Step();
+        Step();
+      } else {
+        return;
+      }
+    }
+  }
+
+  /// Moves past `iWord` when the text is at it.
+  bool Take(std::string_view iWord) {
+    if (_text.substr(_at, iWord.size()) != iWord) return false;
+    for (std::size_t i = 0; i < iWord.size(); ++i) Step();
+    return true;
+  }
+
+  /// Moves past `;`, or refuses saying what was expected.
+  void Expect(char iChar, std::string_view iAfter) {
+    SkipSpace();
+    if (Peek() == iChar) return Step();
+    Refuse(std::string("expected ") + iChar + " after " + std::string(iAfter) + Found());
+  }
+
+  /// Moves past the rest of a statement, to and with its `;`: strings,
+  /// comments and parentheses are followed, so that a `;` inside them does
+  /// not end it. `iFirstLine` is where the statement began.
+  void SkipStatement(std::uint32_t iFirstLine, std::string_view iWhat) {
+    int depth = 0;
+    while (!AtEnd()) {
+      const char c = Peek();
+      if (c == '\'') {
+        SkipString();
+      } else if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
+        SkipSpace();
+      } else {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) Refuse(std::string(iWhat) + ": a ) that closes nothing");
+        if (c == ';') {
+          if (depth != 0) Refuse(std::string(iWhat) + ": " + std::to_string(depth) + " ( left open before its ;");
+          Step();
+          return;
+        }
+        Step();
+      }
+    }
+    RefuseAt(iFirstLine, std::string(iWhat) + " does not end: the file is cut short");
+  }
+
+  /// A word of letters, digits, `_` and `-` (a keyword), possibly empty.
+  std::string_view Word() {
+    const std::size_t from = _at;
+    while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_' || Peek() == '-')) Step();
+    return _text.substr(from, _at - from);
+  }
+
+  /// An entity number after its `#`.
+  std::uint64_t Number() {
+    if (!IsDigit(Peek())) Refuse("a # not followed by an entity number" + Found());
+    std::uint64_t number = 0;
+    while (IsDigit(Peek())) {
+      const auto digit = static_cast<std::uint64_t>(Peek() - '0');
+      if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) Refuse("an entity number too large");
+      number = number * 10 + digit;
+      Step();
+    }
+    return number;
+  }
+
+  /// ", found X" for messages: what the text holds here.
+  std::string Found() const {
+    if (AtEnd()) return ": the file is cut short";
+    std::string_view rest = _text.substr(_at, 24);
+    rest = rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
+    return ", found " + QOBSafeQuote(rest);
+  }
+
+  [[noreturn]] void Refuse(std::string_view iWhat) const { RefuseAt(_line, iWhat); }
+  [[noreturn]] void RefuseAt(std::uint32_t iLine, std::string_view iWhat) const {
+    throw QOBSceneError(_file.About("line " + std::to_string(iLine) + ": " + std::string(iWhat)));
+  }
+
+ private:
+  void SkipString() {
+    const std::uint32_t line = _line;
+    Step();
+    while (!AtEnd()) {
+      if (Peek() == '\'') {
+        Step();
+        if (Peek() != '\'') return;
+      }
+      Step();
+    }
+    RefuseAt(line, "a string that does not end: the file is cut short");
+  }
+
+  std::string_view _text;
+  const Text& _file;
+  std::size_t _at = 0;
+  std::uint32_t _line = 1;
+};
+
+/// Skips the statements of a header section, up to and with its ENDSEC.
+void SkipHeaderSection(Scanner& ioScanner) {
+  for (;;) {
+    ioScanner.SkipSpace();
+    if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its HEADER section: it is cut short");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    const std::uint32_t line = ioScanner.Line();
+    const std::string_view keyword = ioScanner.Word();
+    if (keyword.empty()) ioScanner.Refuse("expected a header entity or ENDSEC" + ioScanner.Found());
+    ioScanner.SkipStatement(line, std::string(keyword));
+  }
+}
+
+/// Reads the entity instances of a DATA section, up to and with its ENDSEC.
+void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
+  for (;;) {
+    ioScanner.SkipSpace();
+    if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its DATA section: it is cut short");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    if (ioScanner.Peek() != '#')
+      ioScanner.Refuse("expected an entity instance such as #12 = ..., or ENDSEC" + ioScanner.Found());
+    const std::uint32_t line = ioScanner.Line();
+    const std::size_t begin = ioScanner.Position();
+    ioScanner.Step();
+    const std::uint64_t id = ioScanner.Number();
+    ioScanner.Expect('=', "#" + std::to_string(id));
+    ioScanner.SkipSpace();
+    if (ioScanner.Peek() != '(' && ioScanner.Word().empty())
+      ioScanner.Refuse("#" + std::to_string(id) + " = is followed by no entity" + ioScanner.Found());
+    ioScanner.SkipStatement(line, "#" + std::to_string(id));
+    oStatements.push_back({id, line, begin, ioScanner.Position()});
+  }
+}
+
+/// Moves past an optional UTF-8 byte order mark and white space.
+std::size_t StartOfContent(std::string_view iText) noexcept {
+  std::size_t at = iText.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  while (at < iText.size() && IsSpace(iText[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
+Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _source(QOBSafeText(iSource)) {
+  Scanner scanner(iText, *this);
+  while (scanner.Position() < StartOfContent(iText)) scanner.Step();
+  if (!scanner.Take("ISO-10303-21")) scanner.Refuse("not a STEP file: it does not start with ISO-10303-21;");
+  scanner.Expect(';', "ISO-10303-21");
+  bool header = false, data = false;
+  for (;;) {
+    scanner.SkipSpace();
+    if (scanner.AtEnd()) scanner.Refuse("the file ends before END-ISO-10303-21;: it is cut short");
+    if (scanner.Take("END-ISO-10303-21")) {
+      scanner.Expect(';', "END-ISO-10303-21");
+      break;
+    }
+    const std::string_view section = scanner.Word();
+    if (section == "HEADER" && !header && !data) {
+      header = true;
+      scanner.Expect(';', "HEADER");
+      SkipHeaderSection(scanner);
+    } else if (section == "DATA" && header) {
+      data = true;
+      // A DATA section may carry a name and schemas in parentheses.
+      scanner.SkipStatement(scanner.Line(), "DATA");
+      ReadDataSection(scanner, _statements);
+    } else if (section == "ANCHOR" || section == "REFERENCE" || section == "SIGNATURE") {
+      scanner.Expect(';', section);
+      SkipHeaderSection(scanner);
+    } else {
+      scanner.Refuse(std::string(header ? "expected a DATA section or END-ISO-10303-21;" : "expected the HEADER section") +
+                     scanner.Found());
+    }
+  }
+  if (!data) scanner.Refuse("the file has no DATA section");
+  if (!std::is_sorted(_statements.begin(), _statements.end(),
+                      [](const Statement& a, const Statement& b) { return a.id < b.id; }))
+    std::stable_sort(_statements.begin(), _statements.end(),
+                     [](const Statement& a, const Statement& b) { return a.id < b.id; });
+  const auto twice = std::adjacent_find(_statements.begin(), _statements.end(),
+                                        [](const Statement& a, const Statement& b) { return a.id == b.id; });
+  if (twice != _statements.end())
+    throw QOBSceneError(About("line " + std::to_string((twice + 1)->line) + ": a second entity numbered #" +
+                              std::to_string(twice->id) + " (the first is on line " + std::to_string(twice->line) +
+                              ")"));
+}
+
+const Statement* Text::Find(std::uint64_t iId) const noexcept {
+  const auto at = std::lower_bound(_statements.begin(), _statements.end(), iId,
+                                   [](const Statement& s, std::uint64_t id) { return s.id < id; });
+  return at != _statements.end() && at->id == iId ? &*at : nullptr;
+}
+
+namespace {
+/// Moves `ioAt` past a string, a comment or one other character of a
+/// statement's text.
+void SkipToken(std::string_view iText, std::size_t& ioAt) noexcept {
+  if (iText[ioAt] == '\'') {
+    for (++ioAt; ioAt < iText.size(); ++ioAt)
+      if (iText[ioAt] == '\'') {
+        if (ioAt + 1 < iText.size() && iText[ioAt + 1] == '\'')
+          ++ioAt;
+        else
+          break;
+      }
+  } else if (iText[ioAt] == '/' && ioAt + 1 < iText.size() && iText[ioAt + 1] == '*') {
+    const std::size_t end = iText.find("*/", ioAt + 2);
+    ioAt = end == std::string_view::npos ? iText.size() - 1 : end + 1;
+  }
+  ++ioAt;
+}
+
+std::string_view Trimmed(std::string_view iText) noexcept {
+  while (!iText.empty() && IsSpace(iText.front())) iText.remove_prefix(1);
+  while (!iText.empty() && IsSpace(iText.back())) iText.remove_suffix(1);
+  return iText;
+}
+}  // namespace
+
+std::string_view Text::Parameter(const Statement& iStatement, std::size_t iIndex) const noexcept {
+  const std::string_view text = Of(iStatement);
+  std::size_t at = text.find('=');
+  if (at == std::string_view::npos) return {};
+  ++at;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  if (at >= text.size() || text[at] == '(') return {};
+  at = text.find('(', at);
+  if (at == std::string_view::npos) return {};
+  std::size_t from = ++at;
+  std::size_t index = 0;
+  int depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (depth == 0 && (c == ',' || c == ')')) {
+      if (index == iIndex) return Trimmed(text.substr(from, at - from));
+      if (c == ')') return {};
+      ++index;
+      from = ++at;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    SkipToken(text, at);
+  }
+  return {};
+}
+
+std::vector<std::uint64_t> Text::References(const Statement& iStatement) const {
+  const std::string_view text = Of(iStatement);
+  std::vector<std::uint64_t> references;
+  std::size_t at = text.find('=');
+  while (at != std::string_view::npos && at < text.size()) {
+    if (text[at] != '#') {
+      SkipToken(text, at);
+      continue;
+    }
+    std::uint64_t number = 0;
+    bool digits = false;
+    for (++at; at < text.size() && IsDigit(text[at]); ++at) {
+      number = number * 10 + static_cast<std::uint64_t>(text[at] - '0');
+      digits = true;
+    }
+    if (digits) references.push_back(number);
+  }
+  return references;
+}
+
+std::string Text::About(std::uint64_t iId, std::string_view iWhat) const {
+  const Statement* statement = Find(iId);
+  std::string place = statement ? "line " + std::to_string(statement->line) + ", " : std::string();
+  return About(place + "#" + std::to_string(iId) + ": " + std::string(iWhat));
+}
+
+std::string Text::About(std::string_view iWhat) const { return _source + ": " + std::string(iWhat); }
+
+// ---------------------------------------------------------------------------
+// Strings
+
+namespace {
+struct NamedCodePage {
+  std::string_view name;
+  Resource_FormatType format;
+};
+
+constexpr NamedCodePage kCodePages[] = {
+    {"cp1250", Resource_FormatType_CP1250},       {"cp1251", Resource_FormatType_CP1251},
+    {"cp1252", Resource_FormatType_CP1252},       {"cp1253", Resource_FormatType_CP1253},
+    {"cp1254", Resource_FormatType_CP1254},       {"cp1255", Resource_FormatType_CP1255},
+    {"cp1256", Resource_FormatType_CP1256},       {"cp1257", Resource_FormatType_CP1257},
+    {"cp1258", Resource_FormatType_CP1258},       {"iso8859-1", Resource_FormatType_iso8859_1},
+    {"iso8859-2", Resource_FormatType_iso8859_2}, {"iso8859-3", Resource_FormatType_iso8859_3},
+    {"iso8859-4", Resource_FormatType_iso8859_4}, {"iso8859-5", Resource_FormatType_iso8859_5},
+    {"iso8859-6", Resource_FormatType_iso8859_6}, {"iso8859-7", Resource_FormatType_iso8859_7},
+    {"iso8859-8", Resource_FormatType_iso8859_8}, {"iso8859-9", Resource_FormatType_iso8859_9},
+    {"cp850", Resource_FormatType_CP850},         {"sjis", Resource_FormatType_SJIS},
+    {"euc", Resource_FormatType_EUC},             {"gb", Resource_FormatType_GB},
+    {"gbk", Resource_FormatType_GBK},             {"big5", Resource_FormatType_Big5},
+};
+
+/// The UTF-8 of code point `iCode` (a replacement character for one that
+/// is none).
+void AppendCodePoint(std::uint32_t iCode, std::string& ioText) {
+  if (iCode > 0x10FFFF || (iCode >= 0xD800 && iCode <= 0xDFFF) || iCode == 0) iCode = 0xFFFD;
+  if (iCode < 0x80) {
+    ioText += static_cast<char>(iCode);
+  } else if (iCode < 0x800) {
+    ioText += static_cast<char>(0xC0 | (iCode >> 6));
+    ioText += static_cast<char>(0x80 | (iCode & 0x3F));
+  } else if (iCode < 0x10000) {
+    ioText += static_cast<char>(0xE0 | (iCode >> 12));
+    ioText += static_cast<char>(0x80 | ((iCode >> 6) & 0x3F));
+    ioText += static_cast<char>(0x80 | (iCode & 0x3F));
+  } else {
+    ioText += static_cast<char>(0xF0 | (iCode >> 18));
+    ioText += static_cast<char>(0x80 | ((iCode >> 12) & 0x3F));
+    ioText += static_cast<char>(0x80 | ((iCode >> 6) & 0x3F));
+    ioText += static_cast<char>(0x80 | (iCode & 0x3F));
+  }
+}
+
+/// The length of the valid UTF-8 sequence at the start of `iBytes`, or 0.
+std::size_t Utf8Length(std::string_view iBytes) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(iBytes[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || iBytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  if (lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+  if (lead == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
+  if (lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // beyond U+10FFFF
+  return length;
+}
+
+int HexDigit(char iChar) noexcept {
+  if (IsDigit(iChar)) return iChar - '0';
+  if (iChar >= 'A' && iChar <= 'F') return iChar - 'A' + 10;
+  if (iChar >= 'a' && iChar <= 'f') return iChar - 'a' + 10;
+  return -1;
+}
+
+/// The number that the `iDigits` hex digits at `iAt` make, or -1.
+long long Hex(std::string_view iText, std::size_t iAt, std::size_t iDigits) noexcept {
+  if (iAt + iDigits > iText.size()) return -1;
+  long long value = 0;
+  for (std::size_t i = 0; i < iDigits; ++i) {
+    const int digit = HexDigit(iText[iAt + i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+/// The code points of a `\X2\` (4 hex digits each, UTF-16) or `\X4\` (8,
+/// UTF-32) run from `ioAt`, up to and with its `\X0\`. False when it is not
+/// one.
+bool DecodeWideRun(std::string_view iText, std::size_t& ioAt, std::size_t iDigits, std::string& ioOut) {
+  std::size_t at = ioAt;
+  std::string out;
+  std::uint32_t pendingHigh = 0;
+  while (iText.substr(at, 4) != "\\X0\\") {
+    const long long unit = Hex(iText, at, iDigits);
+    if (unit < 0) return false;
+    at += iDigits;
+    auto code = static_cast<std::uint32_t>(unit);
+    if (iDigits == 4 && code >= 0xD800 && code < 0xDC00) {
+      pendingHigh = code;
+      continue;
+    }
+    if (iDigits == 4 && code >= 0xDC00 && code < 0xE000 && pendingHigh) {
+      code = 0x10000 + ((pendingHigh - 0xD800) << 10) + (code - 0xDC00);
+    }
+    pendingHigh = 0;
+    AppendCodePoint(code, out);
+  }
+  ioAt = at + 4;
+  ioOut += out;
+  return true;
+}
+
+/// The code point of byte `iByte` with its high bit set, in the ISO 8859
+/// part that `\P?\` chose (`iPart`, 1 to 9).
+void AppendLatin(unsigned char iByte, int iPart, std::string& ioOut) {
+  if (iPart <= 1) return AppendCodePoint(iByte, ioOut);
+  static constexpr Resource_FormatType kParts[] = {
+      Resource_FormatType_iso8859_1, Resource_FormatType_iso8859_2, Resource_FormatType_iso8859_3,
+      Resource_FormatType_iso8859_4, Resource_FormatType_iso8859_5, Resource_FormatType_iso8859_6,
+      Resource_FormatType_iso8859_7, Resource_FormatType_iso8859_8, Resource_FormatType_iso8859_9};
+  const char bytes[2] = {static_cast<char>(iByte), '\0'};
+  TCollection_ExtendedString wide;
+  Resource_Unicode::ConvertFormatToUnicode(kParts[iPart - 1], bytes, wide);
+  if (wide.Length() == 1) return AppendCodePoint(wide.Value(1), ioOut);
+  AppendCodePoint(0xFFFD, ioOut);
+}
+}  // namespace
+
+const std::vector<std::string_view>& CodePageNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all{"utf8"};
+    for (const NamedCodePage& page : kCodePages) all.push_back(page.name);
+    return all;
+  }();
+  return names;
+}
+
+CodePage::CodePage(std::string_view iName) {
+  std::string name(iName);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "utf8" || name == "utf-8") return;
+  for (const NamedCodePage& page : kCodePages)
+    if (page.name == name) {
+      _format = static_cast<int>(page.format);
+      return;
+    }
+  std::string names;
+  for (std::string_view known : CodePageNames()) names += (names.empty() ? "" : ", ") + std::string(known);
+  throw QOBSceneError("--step-codepage: " + QOBSafeQuote(iName) + " is no code page this build knows (" + names + ")");
+}
+
+void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
+  if (_format < 0) {
+    // Valid UTF-8 stays as it is; any other byte is shown as safe text
+    // shows it.
+    for (std::size_t at = 0; at < iBytes.size();) {
+      if (const std::size_t length = Utf8Length(iBytes.substr(at))) {
+        ioText.append(iBytes.substr(at, length));
+        at += length;
+        continue;
+      }
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(iBytes[at++]);
+      ioText += "\\x";
+      ioText += kHex[byte >> 4];
+      ioText += kHex[byte & 0xF];
+    }
+    return;
+  }
+  const std::string bytes(iBytes);
+  TCollection_ExtendedString wide;
+  Resource_Unicode::ConvertFormatToUnicode(static_cast<Resource_FormatType>(_format), bytes.c_str(), wide);
+  for (int i = 1; i <= wide.Length(); ++i) {
+    std::uint32_t code = wide.Value(i);
+    if (code >= 0xD800 && code < 0xDC00 && i < wide.Length()) {
+      const std::uint32_t low = wide.Value(i + 1);
+      if (low >= 0xDC00 && low < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    AppendCodePoint(code, ioText);
+  }
+}
+
+std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage) {
+  if (iParameter.size() < 2 || iParameter.front() != '\'' || iParameter.back() != '\'') return {};
+  const std::string_view text = iParameter.substr(1, iParameter.size() - 2);
+  std::string out;
+  out.reserve(text.size());
+  int part = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '\'' && at + 1 < text.size() && text[at + 1] == '\'') {
+      out += '\'';
+      at += 2;
+    } else if (c == '\\') {
+      const std::string_view rest = text.substr(at);
+      if (rest.substr(0, 2) == "\\\\") {
+        out += '\\';
+        at += 2;
+      } else if (rest.size() >= 4 && rest.substr(0, 3) == "\\S\\") {
+        AppendLatin(static_cast<unsigned char>(rest[3]) | 0x80, part, out);
+        at += 4;
+      } else if (rest.size() >= 4 && rest[1] == 'P' && rest[3] == '\\' && rest[2] >= 'A' && rest[2] <= 'I') {
+        part = rest[2] - 'A' + 1;
+        at += 4;
+      } else if (rest.substr(0, 3) == "\\X\\" && Hex(rest, 3, 2) >= 0) {
+        AppendCodePoint(static_cast<std::uint32_t>(Hex(rest, 3, 2)), out);
+        at += 5;
+      } else if (rest.substr(0, 4) == "\\X2\\" || rest.substr(0, 4) == "\\X4\\") {
+        std::size_t from = at + 4;
+        if (DecodeWideRun(text, from, rest[2] == '2' ? 4 : 8, out)) {
+          at = from;
+        } else {
+          out += '\\';
+          ++at;
+        }
+      } else {
+        out += '\\';
+        ++at;
+      }
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+      ++at;
+    } else {
+      std::size_t end = at;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+      iCodePage.Decode(text.substr(at, end - at), out);
+      at = end;
+    }
+  }
+  return out;
+}
+
+}  // namespace QOBStep
