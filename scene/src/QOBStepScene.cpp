@@ -155,8 +155,9 @@ class SceneBuilder {
     LinkOccurrences();
     _scene.frame.navigatorWindow = true;
     _scene.frame.navigatorRoot = &set;
-    _file.AddPLMType("Product", std::nullopt);
-    _file.AddPLMType("Part", std::nullopt);
+    // The two document types too, so that a printed scene lists every type
+    // the file's objects have.
+    for (const char* type : {"Product", "Part", "Document", "PLMDMTDocument"}) _file.AddPLMType(type, std::nullopt);
   }
 
  private:
