@@ -1,7 +1,7 @@
 // qob-browse scene, run in-process: what it prints loads back, is printed
 // the same again, and gives every command the same output as the scene it
 // came from, for the sample scenes, the test suite's scenes, generated
-// scenes and a scene built in code.
+// scenes, a scene built in code and STEP files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "QOBReliability.h"
 #include "QOBSceneGenerator.h"
+#include "QOBStepFile.h"
 
 namespace {
 using namespace QOBReliability;
@@ -47,8 +49,10 @@ std::string Printed(const QOBBrowseSceneLoader& iLoad, std::vector<std::string> 
 /// What is wrong with the scene `iLoad` gives and its printed copy: the copy
 /// must load, be printed the same again, and give every command line of the
 /// scene the same status, output and messages (JSON, with the trace).
-/// Empty when all is well.
-std::vector<std::string> RoundTripProblems(const QOBBrowseSceneLoader& iLoad) {
+/// Empty when all is well. `iMostCommands` bounds the command lines run,
+/// taken evenly from all of them, for scenes that are slow to load.
+std::vector<std::string> RoundTripProblems(const QOBBrowseSceneLoader& iLoad,
+                                           std::size_t iMostCommands = std::numeric_limits<std::size_t>::max()) {
   const std::string printed = Printed(iLoad);
   try {
     QOBLoadScene(printed, "printed");
@@ -58,7 +62,10 @@ std::vector<std::string> RoundTripProblems(const QOBBrowseSceneLoader& iLoad) {
   std::vector<std::string> problems;
   const QOBBrowseSceneLoader loadPrinted = TextLoader(printed);
   if (Printed(loadPrinted) != printed) problems.push_back("printed again, it is other text:\n" + printed);
-  for (const CommandLine& command : CommandsFor(*iLoad(kSceneName).scene)) {
+  const std::vector<CommandLine> commands = CommandsFor(*iLoad(kSceneName).scene);
+  const std::size_t stride = std::max<std::size_t>(1, commands.size() / std::max<std::size_t>(1, iMostCommands));
+  for (std::size_t at = 0; at < commands.size(); at += stride) {
+    const CommandLine& command = commands[at];
     const std::vector<std::string> arguments = command.Arguments(kSceneName, {"--json", "--trace"});
     const Outcome original = Browse(arguments, iLoad);
     const Outcome copy = Browse(arguments, loadPrinted);
@@ -106,6 +113,49 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneFileRoundTripTest, ::testing::ValuesIn(Sce
                            // "roots/frame-fake-cycle.json" -> "roots_frame_fake_cycle"
                            std::string name = fs::path(iInfo.param).parent_path().filename().string() + "_" +
                                               fs::path(iInfo.param).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+/// The STEP files of the samples and, where that folder is present, those
+/// that other systems wrote (kept outside the repository), sorted; a file
+/// that names the folder when it is absent.
+std::vector<std::string> StepFiles() {
+  std::vector<std::string> files;
+  for (const char* folder : {QOB_EXAMPLE_STEP, QOB_SHARED_STEP}) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+      files.push_back(std::string(folder) + "/(absent)");
+      continue;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".stp" || entry.path().extension() == ".step")
+        files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class StepFileRoundTripTest : public RoundTripTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StepFileRoundTripTest, PrintedSceneAnswersAsTheFile) {
+  if (!QOBReadsStepFiles()) GTEST_SKIP() << "this build reads no STEP files";
+  if (fs::path(GetParam()).filename() == "(absent)")
+    GTEST_SKIP() << fs::path(GetParam()).parent_path().string() << " is absent";
+  const std::string text = Text(GetParam());
+  const QOBBrowseSceneLoader load = Loader([text] { return QOBLoadStep(text, kSceneName); });
+  // Each command line parses the file again: a dozen of them, spread over
+  // the objects, keep the test within seconds on the larger files.
+  for (const std::string& problem : RoundTripProblems(load, 12)) ADD_FAILURE() << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, StepFileRoundTripTest, ::testing::ValuesIn(StepFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& iInfo) {
+                           const fs::path path(iInfo.param);
+                           // ".../shared/step/as1.stp" -> "shared_as1"
+                           std::string name = path.parent_path().parent_path().filename().string() + "_" +
+                                              (path.filename() == "(absent)" ? "absent" : path.stem().string());
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
