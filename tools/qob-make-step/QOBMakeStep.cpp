@@ -47,6 +47,7 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -112,6 +113,13 @@ class Document {
   Handle(TDocStd_Document) _document;
 };
 
+/// A number as a message gives it: `0.5`, `100000`.
+std::string NumberText(double iValue) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, iValue, std::chars_format::general, 12);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
 /// Where a value of the description is, as its JSON names it.
 std::string PartPlace(const QOBStepDescription& iDescription, std::size_t iPart) {
   return "parts[" + std::to_string(iPart) + "] (" + QOBSafeQuote(iDescription.parts[iPart].name, 60) + ")";
@@ -173,8 +181,8 @@ class Checker {
 
   void CheckNumber(double iValue, double iLeast, double iMost, const std::string& iPlace, std::string_view iWhat) const {
     if (!std::isfinite(iValue) || iValue < iLeast || iValue > iMost)
-      Refuse(iPlace, std::string(iWhat) + " of " + QOBSafeText(std::to_string(iValue)) + "; it lies from " +
-                         std::to_string(iLeast) + " to " + std::to_string(iMost));
+      Refuse(iPlace, std::string(iWhat) + " of " + NumberText(iValue) + "; it lies from " + NumberText(iLeast) + " to " +
+                         NumberText(iMost));
   }
 
   void CheckDirection(const std::array<double, 3>& iAxis, const std::string& iPlace) const {
@@ -183,16 +191,24 @@ class Checker {
   }
 
   void CheckSolid(const QOBStepSolid& iSolid, const std::string& iPlace) const {
+    // The key of the kind in a description, and where its sizes start
+    // there: a prism gives its sides first.
+    struct Kind {
+      const char* key;
+      std::size_t sizes;
+      std::size_t first;
+    };
+    static constexpr Kind kKinds[] = {{"box", 3, 0}, {"cylinder", 2, 0}, {"cone", 3, 0}, {"prism", 2, 1}};
+    const Kind& kind = kKinds[static_cast<int>(iSolid.kind)];
+    if (iSolid.size.size() != kind.sizes)
+      Refuse(iPlace + "." + kind.key, "a " + std::string(kind.key) + " has " + std::to_string(kind.sizes + kind.first) +
+                                          " numbers, not " + std::to_string(iSolid.size.size() + kind.first));
     for (std::size_t i = 0; i < iSolid.size.size(); ++i) {
       // A cone may come to a point at its foot or its top.
       const bool radiusOfCone = iSolid.kind == QOBStepSolid::Kind::Cone && i < 2;
-      CheckNumber(iSolid.size[i], radiusOfCone ? 0 : 1e-3, kMostSize, iPlace + ".size[" + std::to_string(i) + "]",
-                  "a size");
+      CheckNumber(iSolid.size[i], radiusOfCone ? 0 : 1e-3, kMostSize,
+                  iPlace + "." + kind.key + "[" + std::to_string(i + kind.first) + "]", "a size");
     }
-    constexpr std::size_t kSizes[] = {3, 2, 3, 2};
-    if (iSolid.size.size() != kSizes[static_cast<int>(iSolid.kind)])
-      Refuse(iPlace, "a solid of this kind has " + std::to_string(kSizes[static_cast<int>(iSolid.kind)]) + " sizes, not " +
-                         std::to_string(iSolid.size.size()));
     if (iSolid.kind == QOBStepSolid::Kind::Cone && std::abs(iSolid.size[0] - iSolid.size[1]) < 1e-3)
       Refuse(iPlace, "a cone with the same radius at its foot and its top: that is a cylinder");
     if (iSolid.kind == QOBStepSolid::Kind::Prism && (iSolid.sides < 3 || iSolid.sides > 64))

@@ -81,6 +81,10 @@ class Reader {
       document = Json::parse(iText.begin(), iText.end(), note);
     } catch (const Json::parse_error& e) {
       Refuse(Place(LineAndColumn(iText, e.byte == 0 ? 0 : e.byte - 1)), "not JSON: " + QOBSafeText(Message(e.what())));
+    } catch (const Json::exception& e) {
+      // A number beyond the range of a double, which the parser gives no
+      // place for.
+      Refuse(Place("top level"), "not JSON that can be read: " + QOBSafeText(Message(e.what())));
     }
     if (deep > 0) Refuse(Place("top level"), "nested " + std::to_string(deep) + " levels deep; a description has 4");
     if (!twice.empty()) Refuse(Place("top level"), "the key " + QOBSafeQuote(twice) + " is given twice in one object");
@@ -99,10 +103,14 @@ class Reader {
   }
 
   /// The library's message without its `[json.exception.parse_error.101]`
-  /// prefix and its position, which the place gives.
+  /// prefix and the position that a parse error gives, which the place
+  /// gives.
   static std::string Message(std::string_view iWhat) {
-    const std::size_t colon = iWhat.find(": ");
-    return std::string(colon == std::string_view::npos ? iWhat : iWhat.substr(colon + 2));
+    if (const std::size_t bracket = iWhat.find("] "); iWhat.starts_with("[") && bracket != std::string_view::npos)
+      iWhat.remove_prefix(bracket + 2);
+    if (const std::size_t colon = iWhat.find(": "); iWhat.starts_with("parse error") && colon != std::string_view::npos)
+      iWhat.remove_prefix(colon + 2);
+    return std::string(iWhat);
   }
 
   static std::string Kind(const Json& iValue) {
