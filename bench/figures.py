@@ -4,11 +4,12 @@
 Reads the Google Benchmark JSON of the timed runs (one per mode of the
 shade setting), the instruction counts of the callgrind runs, the timings
 of qob-browse on chain scenes and the figures of shade collection before
-its walks were rebuilt, and prints Markdown: a table with one row per case
-and size, then the instructions of the library against the reference walk,
-the shallow walks against the earlier figures, the chains and the qob-browse
-runs, each target with whether it is met. Any of the inputs may be left
-out; its sections are then left out too.
+its walks were rebuilt, and the figures of the STEP read against Open
+CASCADE's parse alone (QOBBenchStepRead), and prints Markdown: a table with
+one row per case and size, then the instructions of the library against the
+reference walk, the shallow walks against the earlier figures, the chains,
+the qob-browse runs and the STEP read, each target with whether it is met.
+Any of the inputs may be left out; its sections are then left out too.
 """
 import argparse
 import json
@@ -36,6 +37,10 @@ CASES = [
 RATIO_TARGET = 1.05
 CHAIN_TARGET = 1.2
 BROWSE_TARGET = 2.5
+# The STEP read against Open CASCADE's parse alone of the same file: time and
+# peak heap.
+STEP_TIME_TARGET = 1.3
+STEP_HEAP_TARGET = 1.5
 # Stack per level of each chain, in bytes: at most what the walks took before
 # each level held its identity and its handles for the whole level.
 STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
@@ -261,6 +266,72 @@ def print_browse(path):
     print()
 
 
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return None if n == 0 else values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
+def mib(n):
+    return f"{n / 2**20:,.1f}"
+
+
+def print_step(path):
+    """The STEP read against Open CASCADE's parse alone, and where its time and heap go."""
+    figures = load_json(path)
+    files = figures.get("files", [])
+    if not files:
+        fail(f"{path}: no files")
+    counted = figures.get("countsHeap", False)
+    print(f"STEP read: the structure of a file into a scene (QOBLoadSceneOrStepFile, what qob-browse does) against "
+          f"Open CASCADE's parse alone (STEPControl_Reader::ReadFile), side by side. Seconds: median of "
+          f"{figures.get('repetitions', '?')} runs of each, in turn (the parse's model is freed after its time is taken; "
+          f"the read frees it within its own). Heap: the peak of live malloc bytes (Open CASCADE's and operator new's "
+          f"alike) in a process of its own; RSS: the peak resident set of that process, {mib(files[0]['programRss'])} MiB "
+          f"of it the program alone:")
+    print()
+    print("| file | MiB | usages | occurrences | parse s | model freed s | read s | read/parse | parse heap MiB | "
+          "read heap MiB | read/parse | parse RSS MiB | read RSS MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    rows = []
+    for f in files:
+        parse, read = median(f["parse"]["seconds"]), median(f["read"]["seconds"])
+        freed = median(f["parse"].get("freeSeconds", []))
+        time_ratio = read / parse if parse else None
+        heap_ratio = f["read"]["heapPeak"] / f["parse"]["heapPeak"] if counted and f["parse"]["heapPeak"] else None
+        rows.append((f["file"], time_ratio, heap_ratio))
+        c = f["counts"]
+        print(f"| {f['file']} | {mib(f['bytes'])} | {c['usages']:,} | {c['occurrences']:,} | {parse:.3f} | "
+              f"{'' if freed is None else f'{freed:.3f}'} | {read:.3f} | {time_ratio:.2f} | "
+              f"{mib(f['parse']['heapPeak'])} | {mib(f['read']['heapPeak'])} | "
+              f"{'' if heap_ratio is None else f'{heap_ratio:.2f}'} | {mib(f['parse']['rss'])} | {mib(f['read']['rss'])} |")
+    print()
+    for what, index, target in (("time", 1, STEP_TIME_TARGET), ("heap peak", 2, STEP_HEAP_TARGET)):
+        measured = [(r[index], r[0]) for r in rows if r[index] is not None]
+        if not measured:
+            print(f"- STEP read, {what}: not measured (this build counts no heap)")
+            continue
+        worst, name = max(measured)
+        met = sum(ratio <= target for ratio, _ in measured)
+        print(f"- STEP read, {what} at most {target}x the parse's: {verdict(met == len(measured))} "
+              f"({met} of {len(measured)} files; the largest ratio {worst:.2f}, {name})")
+    print()
+    print("Where the read's time and heap go, step by step (one run of each; heap in MiB above the heap before the "
+          "read, a step's peak above what the steps before it keep):")
+    print()
+    print("| file | the file's bytes s | MiB | statement scan s | MiB | parse, structure, model freed s | peak MiB | "
+          "structure kept MiB | scene s | peak MiB | kept MiB | bytes per scene object | read peak MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for f in files:
+        s = f["steps"]
+        t = s.get("seconds", {})
+        per_object = s["scene"] / s["objects"] if s["objects"] else 0
+        print(f"| {f['file']} | {t.get('file', 0):.3f} | {mib(s['file'])} | {t.get('scan', 0):.3f} | {mib(s['scan'])} | "
+              f"{t.get('parse', 0):.3f} | {mib(s['parsePeak'])} | {mib(s['structure'])} | {t.get('scene', 0):.3f} | "
+              f"{mib(s['scenePeak'])} | {mib(s['scene'])} | {per_object:,.0f} | {mib(s['peak'])} |")
+    print()
+
+
 def write_baseline(path, measured, runs, instructions):
     """Writes the figures of the shallow walks, for a later run to compare with."""
     figures = {}
@@ -288,11 +359,12 @@ def main():
     parser.add_argument("--instructions", metavar="FILE", help="lines MODE NAME INSTRUCTIONS/NODE")
     parser.add_argument("--baseline", metavar="JSON", help="figures of the shallow walks before")
     parser.add_argument("--browse", metavar="JSON", help="hyperfine results of qob-browse on chains")
+    parser.add_argument("--step", metavar="JSON", help="figures of QOBBenchStepRead")
     parser.add_argument("--write-baseline", metavar="JSON",
                         help="write the figures of the shallow walks here instead of tabulating")
     parser.add_argument("--measured", default="the earlier figures", help="what --write-baseline measured")
     args = parser.parse_args()
-    if not any((args.unset, args.set, args.instructions, args.browse)):
+    if not any((args.unset, args.set, args.instructions, args.browse, args.step)):
         parser.error("nothing to tabulate")
 
     runs = {}
@@ -315,6 +387,8 @@ def main():
         print_chains(runs, instructions)
     if args.browse:
         print_browse(args.browse)
+    if args.step:
+        print_step(args.step)
 
 
 if __name__ == "__main__":

@@ -192,17 +192,20 @@ class SceneBuilder {
     _file.SetSource(iObject, "#" + std::to_string(iEntity) + " " + TypeOf(_text, iEntity));
   }
 
-  /// The name of a usage in paths: its own, else its used product's with a
-  /// count of the usages of that product.
+  /// The name of a usage in paths: its own, else its used product's (its
+  /// entity, for a product without a name) with a count of the usages of
+  /// that product.
   const std::string& UsageName(std::size_t iUsage) {
     if (_usageNames.empty()) {
       _usageNames.resize(_structure.usages.size());
       std::vector<unsigned> uses(_structure.products.size(), 0);
       for (std::size_t u = 0; u < _structure.usages.size(); ++u) {
         const Usage& usage = _structure.usages[u];
+        const Product& used = _structure.products[usage.related];
         const unsigned count = ++uses[usage.related];
         _usageNames[u] = !usage.name.empty() ? usage.name
-                                             : _structure.products[usage.related].name + "." + std::to_string(count);
+                         : !used.name.empty() ? used.name + "." + std::to_string(count)
+                                              : "#" + std::to_string(used.entity) + "." + std::to_string(count);
       }
     }
     return _usageNames[iUsage];

@@ -109,6 +109,20 @@ std::string StringParameter(const Text& iText, const CodePage& iCodePage, std::u
   return statement ? DecodeString(iText.Parameter(*statement, iParameter), iCodePage) : std::string();
 }
 
+/// Whether a name says nothing: empty, or white space alone, which some
+/// systems write where an entity has no name (`' '`).
+bool IsBlank(std::string_view iName) noexcept {
+  return iName.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+/// The name of entity `#iId` (a product, a usage): its decoded `name`
+/// (parameter 1), else its `id` (parameter 0); empty when both are blank.
+std::string NameOrId(const Text& iText, const CodePage& iCodePage, std::uint64_t iId) {
+  for (const std::size_t parameter : {1, 0})
+    if (std::string name = StringParameter(iText, iCodePage, iId, parameter); !IsBlank(name)) return name;
+  return {};
+}
+
 /// What the STEP library's failure `iFail` for entity `#iId` says in the
 /// file's terms when it is a reference to an entity of the wrong type
 /// ("Parameter n0.5 (product_definition_relationship.related_product_definition)
@@ -190,8 +204,7 @@ class StructureReader {
     const Handle(StepBasic_Product)& product = formation->OfProduct();
     if (product.IsNull()) RefuseLink(_text, Id(_model, formation), 2, "PRODUCT");
     const std::uint64_t productId = Id(_model, product);
-    std::string name = StringParameter(_text, _codePage, productId, 1);
-    if (name.empty()) name = StringParameter(_text, _codePage, productId, 0);
+    std::string name = NameOrId(_text, _codePage, productId);
     _products[definition.get()] = _structure.products.size();
     _byFormation[formation.get()].push_back(_structure.products.size());
     _byProduct[product.get()].push_back(_structure.products.size());
@@ -206,8 +219,7 @@ class StructureReader {
     const std::uint64_t id = Id(_model, usage);
     const std::size_t relating = ProductOf(usage->RelatingProductDefinition(), id, 3);
     const std::size_t related = ProductOf(usage->RelatedProductDefinition(), id, 4);
-    std::string name = StringParameter(_text, _codePage, id, 1);
-    if (name.empty()) name = StringParameter(_text, _codePage, id, 0);
+    std::string name = NameOrId(_text, _codePage, id);
     _structure.products[relating].usages.push_back(_structure.usages.size());
     _structure.products[related].used = true;
     _structure.usages.push_back(Usage{id, relating, related, std::move(name)});

@@ -19,7 +19,8 @@ struct Product {
   /// Its entity, and the entity of its product.
   std::uint64_t entity;
   std::uint64_t productEntity;
-  /// Its product's name, else its id; decoded.
+  /// Its product's name, else its id (a blank one counts as none); decoded;
+  /// empty when it has neither.
   std::string name;
   /// The usages under it (indices into Structure::usages), in file order.
   std::vector<std::size_t> usages;
@@ -39,7 +40,8 @@ struct Usage {
   std::uint64_t entity;
   std::size_t relating;
   std::size_t related;
-  /// Its name, else its id; decoded; empty when it has neither.
+  /// Its name, else its id (a blank one counts as none); decoded; empty when
+  /// it has neither.
   std::string name;
 };
 
