@@ -21,7 +21,8 @@ bool IsSpace(char iChar) noexcept { return iChar == ' ' || iChar == '\t' || iCha
 bool IsDigit(char iChar) noexcept { return iChar >= '0' && iChar <= '9'; }
 
 /// Reads a STEP file's text from its start, keeping count of the lines as an
-/// editor counts them (LF, CRLF and a lone CR each end one).
+/// editor counts them (LF, CRLF and a lone CR each end one). A refusal names
+/// its line, and the statement it is in (`line 12, #40: ...`).
 class Scanner {
  public:
   Scanner(std::string_view iText, const Text& iFile) : _text(iText), _file(iFile) {}
@@ -73,8 +74,10 @@ class Scanner {
 
   /// Moves past the rest of a statement, to and with its `;`: strings,
   /// comments and parentheses are followed, so that a `;` inside them does
-  /// not end it. `iFirstLine` is where the statement began.
+  /// not end it. `iFirstLine` is where the statement began; `iWhat` names it
+  /// in refusals (`#40`, `FILE_NAME`).
   void SkipStatement(std::uint32_t iFirstLine, std::string_view iWhat) {
+    _statement = iWhat;
     int depth = 0;
     while (!AtEnd()) {
       const char c = Peek();
@@ -84,16 +87,17 @@ class Scanner {
         SkipSpace();
       } else {
         if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) Refuse(std::string(iWhat) + ": a ) that closes nothing");
+        if (c == ')' && --depth < 0) Refuse("a ) that closes nothing");
         if (c == ';') {
-          if (depth != 0) Refuse(std::string(iWhat) + ": " + std::to_string(depth) + " ( left open before its ;");
+          if (depth != 0) Refuse(std::to_string(depth) + " ( left open before its ;");
           Step();
+          _statement.clear();
           return;
         }
         Step();
       }
     }
-    RefuseAt(iFirstLine, std::string(iWhat) + " does not end: the file is cut short");
+    RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
   }
 
   /// A word of letters, digits, `_` and `-` (a keyword), possibly empty.
@@ -126,8 +130,13 @@ class Scanner {
 
   [[noreturn]] void Refuse(std::string_view iWhat) const { RefuseAt(_line, iWhat); }
   [[noreturn]] void RefuseAt(std::uint32_t iLine, std::string_view iWhat) const {
-    throw QOBSceneError(_file.About("line " + std::to_string(iLine) + ": " + std::string(iWhat)));
+    const std::string in = _statement.empty() ? std::string() : ", " + _statement;
+    throw QOBSceneError(_file.About("line " + std::to_string(iLine) + in + ": " + std::string(iWhat)));
   }
+
+  /// Names the statement that refusals are in from now on (`#40`); empty
+  /// for none.
+  void In(std::string_view iStatement) { _statement = iStatement; }
 
  private:
   void SkipString() {
@@ -147,6 +156,7 @@ class Scanner {
   const Text& _file;
   std::size_t _at = 0;
   std::uint32_t _line = 1;
+  std::string _statement;
 };
 
 /// Skips the statements of a header section, up to and with its ENDSEC.
@@ -162,6 +172,16 @@ void SkipHeaderSection(Scanner& ioScanner) {
   }
 }
 
+/// Moves past the type of a simple entity instance (`PRODUCT`, or `!USER`
+/// for one of the writer's own) to the `(` of its parameters.
+void ExpectType(Scanner& ioScanner) {
+  if (ioScanner.Peek() == '!') ioScanner.Step();
+  const std::string_view type = ioScanner.Word();
+  if (type.empty()) ioScanner.Refuse("expected an entity type after =" + ioScanner.Found());
+  ioScanner.SkipSpace();
+  if (ioScanner.Peek() != '(') ioScanner.Refuse("expected ( after " + std::string(type) + ioScanner.Found());
+}
+
 /// Reads the entity instances of a DATA section, up to and with its ENDSEC.
 void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
   for (;;) {
@@ -174,11 +194,12 @@ void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
     const std::size_t begin = ioScanner.Position();
     ioScanner.Step();
     const std::uint64_t id = ioScanner.Number();
-    ioScanner.Expect('=', "#" + std::to_string(id));
+    const std::string name = "#" + std::to_string(id);
+    ioScanner.In(name);
+    ioScanner.Expect('=', "the entity number");
     ioScanner.SkipSpace();
-    if (ioScanner.Peek() != '(' && ioScanner.Word().empty())
-      ioScanner.Refuse("#" + std::to_string(id) + " = is followed by no entity" + ioScanner.Found());
-    ioScanner.SkipStatement(line, "#" + std::to_string(id));
+    if (ioScanner.Peek() != '(') ExpectType(ioScanner);
+    ioScanner.SkipStatement(line, name);
     oStatements.push_back({id, line, begin, ioScanner.Position()});
   }
 }
@@ -205,6 +226,7 @@ Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _so
       scanner.Expect(';', "END-ISO-10303-21");
       break;
     }
+    const std::string found = scanner.Found();
     const std::string_view section = scanner.Word();
     if (section == "HEADER" && !header && !data) {
       header = true;
@@ -219,8 +241,8 @@ Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _so
       scanner.Expect(';', section);
       SkipHeaderSection(scanner);
     } else {
-      scanner.Refuse(std::string(header ? "expected a DATA section or END-ISO-10303-21;" : "expected the HEADER section") +
-                     scanner.Found());
+      scanner.Refuse(
+          std::string(header ? "expected a DATA section or END-ISO-10303-21;" : "expected the HEADER section") + found);
     }
   }
   if (!data) scanner.Refuse("the file has no DATA section");
@@ -231,9 +253,9 @@ Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _so
   const auto twice = std::adjacent_find(_statements.begin(), _statements.end(),
                                         [](const Statement& a, const Statement& b) { return a.id == b.id; });
   if (twice != _statements.end())
-    throw QOBSceneError(About("line " + std::to_string((twice + 1)->line) + ": a second entity numbered #" +
-                              std::to_string(twice->id) + " (the first is on line " + std::to_string(twice->line) +
-                              ")"));
+    throw QOBSceneError(About("line " + std::to_string((twice + 1)->line) + ", #" + std::to_string(twice->id) +
+                              ": a second entity of this number (the first is on line " +
+                              std::to_string(twice->line) + ")"));
 }
 
 const Statement* Text::Find(std::uint64_t iId) const noexcept {

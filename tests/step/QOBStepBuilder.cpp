@@ -39,7 +39,8 @@ std::uint64_t QOBStepBuilder::AddUsage(const Product& iRelating, const Product& 
 std::uint64_t QOBStepBuilder::AddShape(const Product& iOf, Shape iShape) {
   const std::uint64_t context = _GeometricContext();
   const std::uint64_t point = _Statement("CARTESIAN_POINT('',(0.,0.,0.))");
-  const std::uint64_t item = iShape == Shape::Geometry ? point : _Statement("AXIS2_PLACEMENT_3D(''," + QOBStepRef(point) + ",$,$)");
+  const std::uint64_t item =
+      iShape == Shape::Geometry ? point : _Statement("AXIS2_PLACEMENT_3D(''," + QOBStepRef(point) + ",$,$)");
   const std::uint64_t shape = _Statement("PRODUCT_DEFINITION_SHAPE('',''," + QOBStepRef(iOf.definition) + ")");
   const std::uint64_t representation =
       _Statement("SHAPE_REPRESENTATION(''," + QOBStepRefs({item}) + "," + QOBStepRef(context) + ")");
@@ -80,8 +81,8 @@ QOBStepBuilder::Product QOBStepBuilder::_Product(std::string_view iId, std::stri
   product.product =
       _Statement("PRODUCT(" + Quoted(iId) + "," + Quoted(iName) + ",''," + QOBStepRefs({_productContext}) + ")");
   product.formation = _Statement("PRODUCT_DEFINITION_FORMATION('',''," + QOBStepRef(product.product) + ")");
-  product.definition = _Statement(std::string(iDefinitionType) + "('design',''," + QOBStepRef(product.formation) +
-                                  "," + QOBStepRef(_definitionContext) + std::string(iMore) + ")");
+  product.definition = _Statement(std::string(iDefinitionType) + "('design',''," + QOBStepRef(product.formation) + "," +
+                                  QOBStepRef(_definitionContext) + std::string(iMore) + ")");
   return product;
 }
 

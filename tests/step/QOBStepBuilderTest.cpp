@@ -10,7 +10,6 @@
 #include <Message_Messenger.hxx>
 #include <STEPControl_Reader.hxx>
 #include <StepData_StepModel.hxx>
-
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -84,9 +83,8 @@ BuilderCase Raw() {
   const auto point = file.AddRaw("CARTESIAN_POINT('',(1.,2.,3.))");
   file.AddLine("/* a comment of the DATA section */");
   const auto direction = file.AddRaw("DIRECTION('',(0.,0.,1.))");
-  return {"raw statements and lines",
-          file.Text(),
-          {{point, "StepGeom_CartesianPoint"}, {direction, "StepGeom_Direction"}}};
+  return {
+      "raw statements and lines", file.Text(), {{point, "StepGeom_CartesianPoint"}, {direction, "StepGeom_Direction"}}};
 }
 
 class StepBuilderTest : public ::testing::TestWithParam<BuilderCase> {};

@@ -1,0 +1,290 @@
+// qob-browse on STEP files that are refused: cut short anywhere, bytes that
+// are no STEP text, entities missing or of the wrong type, usages in a
+// cycle, structures beyond --max-objects, and texts beyond what Open
+// CASCADE reads. Each is one line on standard error naming the place, exit
+// status 2 and nothing on standard output. And the limits that still load.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "QOBBrowseRun.h"
+#include "QOBStepBuilder.h"
+
+namespace {
+using namespace QOBBrowseRun;
+using Shape = QOBStepBuilder::Shape;
+
+/// What a refused run must give: exit status 2, nothing on standard output,
+/// and on standard error the one line `qob-browse: PATH: iMessage`.
+void ExpectRefused(const Outcome& iRun, const std::string& iPath, const std::string& iMessage) {
+  EXPECT_EQ(iRun.status, 2) << iRun.err;
+  EXPECT_EQ(iRun.out, "");
+  EXPECT_EQ(iRun.err, "qob-browse: " + iPath + ": " + iMessage + "\n");
+}
+
+/// A file with something of every kind the structure reads: two products,
+/// a usage, a shape with geometry, a document, and a comment. Its strings
+/// hold what a scan must read past: `;`, `''`, `(` and `*/`.
+std::string EveryKind() {
+  QOBStepBuilder file;
+  const auto top = file.AddProduct("A", "assembly; (it''s */ one)");
+  const auto part = file.AddProduct("P", "part");
+  file.AddLine("/* a comment; with ' and ( */");
+  file.AddUsage(top, part, "part.1", "u1");
+  file.AddShape(part);
+  file.AddDocumentReference(file.AddDocumentFile("drawing.pdf"), {part.definition});
+  return file.Text();
+}
+
+/// Replaces the first `iFrom` of `iText` by `iTo`.
+std::string Replaced(std::string iText, const std::string& iFrom, const std::string& iTo) {
+  const std::size_t at = iText.find(iFrom);
+  if (at == std::string::npos) throw std::invalid_argument("no " + iFrom + " in the text");
+  return iText.replace(at, iFrom.size(), iTo);
+}
+
+/// The line `iFound` is on in `iText`, from 1.
+int LineOf(const std::string& iText, const std::string& iFound) {
+  const std::size_t at = iText.find(iFound);
+  if (at == std::string::npos) throw std::invalid_argument("no " + iFound + " in the text");
+  return 1 + static_cast<int>(std::count(iText.begin(), iText.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// ---------------------------------------------------------------------------
+// Cut short anywhere
+
+/// Where a text is cut: after each `;` (each statement's end), in the
+/// middle of each string that is not empty, and in the middle of each
+/// comment; not at the end of the file.
+std::vector<std::size_t> CutPoints(const std::string& iText) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = std::string_view("ISO-10303-21;").size(); at < iText.size(); ++at) {
+    if (iText[at] == ';') {
+      cuts.push_back(at + 1);
+    } else if (iText[at] == '\'') {
+      std::size_t end = at + 1;
+      while (iText[end] != '\'' || iText[end + 1] == '\'') end += iText[end] == '\'' ? 2 : 1;
+      if (end > at + 1) cuts.push_back((at + 1 + end) / 2);
+      at = end;
+    } else if (iText.compare(at, 2, "/*") == 0) {
+      const std::size_t end = iText.find("*/", at);
+      cuts.push_back((at + end) / 2);
+      at = end + 1;
+    }
+  }
+  cuts.pop_back();
+  return cuts;
+}
+
+class TruncatedTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TruncatedTest, IsRefusedAsCutShortAtItsLine) {
+  const std::string text = EveryKind().substr(0, GetParam());
+  const std::string path = WriteScene(text, "cut.stp");
+  const Outcome run = Browse({path, "check"});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("qob-browse: " + path + ": line ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("cut short\n")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, TruncatedTest, ::testing::ValuesIn(CutPoints(EveryKind())),
+                         [](const ::testing::TestParamInfo<std::size_t>& iInfo) {
+                           return "after_" + std::to_string(iInfo.param) + "_bytes";
+                         });
+
+// ---------------------------------------------------------------------------
+// Refused files
+
+/// A file, the options of the run, and the message after "PATH: ".
+struct RefusedCase {
+  const char* label;
+  std::string text;
+  std::vector<std::string> options;
+  std::string message;
+};
+
+void PrintTo(const RefusedCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class RefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTest, IsRefusedWithOneLineNamingThePlace) {
+  const RefusedCase& c = GetParam();
+  const std::string path = WriteScene(c.text, "test.stp");
+  std::vector<std::string> arguments = {path, "check"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  ExpectRefused(Browse(arguments), path, c.message);
+}
+
+std::string TestName(const ::testing::TestParamInfo<RefusedCase>& iInfo) {
+  std::string name = iInfo.param.label;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+/// The line of `iFound` in EveryKind(), as messages name it.
+std::string LineInEveryKind(const std::string& iFound) { return "line " + std::to_string(LineOf(EveryKind(), iFound)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"garbage between statements",
+                    Replaced(EveryKind(), "/* a comment", "\x01\x02garbage\n/*"),
+                    {},
+                    LineInEveryKind("/* a comment") +
+                        ": expected an entity instance such as #12 = ..., or ENDSEC, found \"\\u0001\\u0002garbage\""},
+        RefusedCase{"a ( flipped to )",
+                    Replaced(EveryKind(), "OCCURRENCE(", "OCCURRENCE)"),
+                    {},
+                    LineInEveryKind("OCCURRENCE(") +
+                        ", #11: expected ( after NEXT_ASSEMBLY_USAGE_OCCURRENCE, found \")'u1','part.1','',#7,#10\""},
+        RefusedCase{"a ) dropped",
+                    Replaced(EveryKind(), ",$);", ",$;"),
+                    {},
+                    LineInEveryKind(",$);") + ", #11: 1 ( left open before its ;"},
+        RefusedCase{"a byte that is no text in an entity type",
+                    Replaced(EveryKind(), "PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_\xff"),
+                    {},
+                    LineInEveryKind("PRODUCT_DEFINITION_FORMATION") +
+                        ", #6: expected ( after PRODUCT_DEFINITION_, found \"\\xff('','',#5);\""},
+        RefusedCase{"a NUL byte in a string",
+                    Replaced(EveryKind(), "'part'", std::string("'pa\0rt'", 7)),
+                    {},
+                    LineInEveryKind("'part'") + ": a NUL byte, which a STEP file holds nowhere"},
+        RefusedCase{"a NUL byte between statements",
+                    Replaced(EveryKind(), "/* a comment", std::string("\0/*", 3)),
+                    {},
+                    LineInEveryKind("/* a comment") + ": a NUL byte, which a STEP file holds nowhere"},
+        RefusedCase{"no HEADER section",
+                    Replaced(EveryKind(), "HEADER;", "HEADR;"),
+                    {},
+                    "line 2: expected the HEADER section, found \"HEADR;\""}),
+    TestName);
+
+/// A file of `iProducts` products named P1, P2, ..., each using the next
+/// `iUses` times (the last none).
+std::string Chain(int iProducts, int iUses = 1) {
+  QOBStepBuilder file;
+  std::vector<QOBStepBuilder::Product> products;
+  for (int i = 1; i <= iProducts; ++i) products.push_back(file.AddProduct("P" + std::to_string(i), ""));
+  for (int i = 0; i + 1 < iProducts; ++i)
+    for (int use = 1; use <= iUses; ++use) file.AddUsage(products[i], products[i + 1], "u" + std::to_string(use));
+  return file.Text();
+}
+
+/// A file whose products, named after the letters of `iNames`, each use
+/// the next, and the last the one at `iBack`: a cycle.
+std::string Cycle(const std::string& iNames, std::size_t iBack = 0) {
+  QOBStepBuilder file;
+  std::vector<QOBStepBuilder::Product> products;
+  for (char name : iNames) products.push_back(file.AddProduct(std::string(1, name), std::string(1, name)));
+  for (std::size_t i = 0; i + 1 < products.size(); ++i) file.AddUsage(products[i], products[i + 1], "");
+  file.AddUsage(products.back(), products[iBack], "");
+  return file.Text();
+}
+
+/// A top product using a part through `iUsage`, the raw text of a usage.
+std::string UsageOf(const std::string& iUsage) {
+  QOBStepBuilder file;
+  file.AddProduct("A", "assembly");
+  file.AddProduct("P", "part");
+  file.AddRaw(iUsage);
+  return file.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structure, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"a usage of an entity the file does not hold",
+                    UsageOf("NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','p','',#7,#999,$)"),
+                    {},
+                    "line 18, #11: NEXT_ASSEMBLY_USAGE_OCCURRENCE refers to #999, which the file does not hold"},
+        RefusedCase{"a usage of a product, not its definition",
+                    UsageOf("NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','p','',#7,#8,$)"),
+                    {},
+                    "line 18, #11: NEXT_ASSEMBLY_USAGE_OCCURRENCE refers to #8, a PRODUCT, the wrong type for its "
+                    "related_product_definition"},
+        RefusedCase{"a usage of nothing",
+                    UsageOf("NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','p','',#7,$,$)"),
+                    {},
+                    "line 18, #11: NEXT_ASSEMBLY_USAGE_OCCURRENCE: the STEP library cannot read it (Parameter n0.5 "
+                    "(product_definition_relationship.related_product_definition) not an Entity)"},
+        RefusedCase{"a formation of a context, not a product",
+                    Replaced(UsageOf("NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','p','',#7,#10,$)"),
+                             "PRODUCT_DEFINITION_FORMATION('','',#8)", "PRODUCT_DEFINITION_FORMATION('','',#3)"),
+                    {},
+                    "line 16, #9: PRODUCT_DEFINITION_FORMATION refers to #3, a PRODUCT_CONTEXT, the wrong type for its "
+                    "of_product"},
+        RefusedCase{
+            "a shape of a point, not a representation",
+            [] {
+              QOBStepBuilder file;
+              const auto part = file.AddProduct("P", "part");
+              const auto point = file.AddRaw("CARTESIAN_POINT('',(0.,0.,0.))");
+              const auto shape = file.AddRaw("PRODUCT_DEFINITION_SHAPE('',''," + QOBStepRef(part.definition) + ")");
+              file.AddRaw("SHAPE_DEFINITION_REPRESENTATION(" + QOBStepRef(shape) + "," + QOBStepRef(point) + ")");
+              return file.Text();
+            }(),
+            {},
+            "line 17, #10: SHAPE_DEFINITION_REPRESENTATION refers to #8, a CARTESIAN_POINT, the wrong type for its "
+            "used_representation"},
+        RefusedCase{"a document reference to a document that is not there",
+                    [] {
+                      QOBStepBuilder file;
+                      const auto part = file.AddProduct("P", "part");
+                      file.AddDocumentReference(99, {part.definition});
+                      return file.Text();
+                    }(),
+                    {},
+                    "line 15, #8: APPLIED_DOCUMENT_REFERENCE refers to #99, which the file does not hold"},
+        RefusedCase{"a product using itself", Cycle("A"), {}, "line 15, #8: A uses A"},
+        RefusedCase{"two products using each other", Cycle("AB"), {}, "line 19, #12: A uses B, which uses A"},
+        RefusedCase{
+            "a cycle below a top product", Cycle("TABC", 1), {}, "line 27, #20: A uses B, which uses C, which uses A"},
+        RefusedCase{
+            "a long cycle",
+            Cycle("ABCDEFGH"),
+            {},
+            "line 43, #36: A uses B, which uses C, which uses ... (3 more), which uses G, which uses H, which uses A"},
+        RefusedCase{"a name that is no text in a cycle",
+                    Replaced(Cycle("AB"), "'B','B'", "'B','\xff\x01'"),
+                    {},
+                    "line 19, #12: A uses \\xff\\u0001, which uses A"},
+        RefusedCase{"40 levels of two usages each",
+                    Chain(41, 2),
+                    {},
+                    "the structure has 2,199,023,255,551 occurrences; the most is 10,000,000 (--max-objects N)"},
+        RefusedCase{"more occurrences than --max-objects",
+                    Chain(3),
+                    {"--max-objects", "2"},
+                    "the structure has 3 occurrences; the most is 2 (--max-objects N)"},
+        RefusedCase{"more objects than --max-objects",
+                    Chain(3),
+                    {"--max-objects", "3"},
+                    "the structure makes 9 objects, occurrences included; the most is 3 (--max-objects N)"},
+        RefusedCase{
+            "an empty DATA section",
+            QOBStepBuilder().Text().substr(0, QOBStepBuilder().Text().find("#1=")) + "ENDSEC;\nEND-ISO-10303-21;\n",
+            {},
+            "the file holds no product structure"},
+        RefusedCase{"no product definition", QOBStepBuilder().Text(), {}, "the file holds no product structure"},
+        RefusedCase{"a product without a definition",
+                    [] {
+                      QOBStepBuilder file;
+                      file.AddRaw("PRODUCT('P','part','',(#3))");
+                      return file.Text();
+                    }(),
+                    {},
+                    "the file holds no product structure"}),
+    TestName);
+
+}  // namespace
