@@ -20,6 +20,34 @@ namespace {
 bool IsSpace(char iChar) noexcept { return iChar == ' ' || iChar == '\t' || iChar == '\n' || iChar == '\r'; }
 bool IsDigit(char iChar) noexcept { return iChar >= '0' && iChar <= '9'; }
 
+// What Open CASCADE reads: the scan refuses a file beyond it, naming the
+// place, before the STEP library fails on it without one, overflows its
+// stack or takes hours.
+
+/// It reads nested parameters recursively: thousands of levels overflow its
+/// stack. Files nest a few.
+constexpr int kDeepestNesting = 64;
+/// Its scanner takes a token (a string with the white space after it, a
+/// word, a number, a line of a comment) into a buffer of 16 KiB, and gives
+/// up the whole file on a longer one.
+constexpr std::size_t kLongestToken = 16'000;
+/// It appends each element of a list after walking those before it: a list
+/// of n elements costs n²/2 steps, seconds for 100,000.
+constexpr std::size_t kMostElements = 100'000;
+/// It keeps entity numbers as 32-bit integers.
+constexpr std::uint64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
+
+/// "a word longer than the STEP library reads in one piece (16000 bytes)".
+std::string LongerThanRead(std::string_view iWhat, std::string_view iCounted = "") {
+  return std::string(iWhat) + " longer than the STEP library reads in one piece (" + std::to_string(kLongestToken) +
+         " bytes" + std::string(iCounted) + ")";
+}
+
+/// Whether a character ends the token before it.
+bool EndsToken(char iChar) noexcept {
+  return IsSpace(iChar) || iChar == '(' || iChar == ')' || iChar == ',' || iChar == ';' || iChar == '=';
+}
+
 /// Reads a STEP file's text from its start, keeping count of the lines as an
 /// editor counts them (LF, CRLF and a lone CR each end one). A refusal names
 /// its line, and the statement it is in (`line 12, #40: ...`).
@@ -45,13 +73,7 @@ class Scanner {
       if (IsSpace(Peek())) {
         Step();
       } else if (Peek() == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
-        const std::uint32_t line = _line;
-        Step();
-        Step();
-        while (!AtEnd() && !(Peek() == '*' && _at + 1 < _text.size() && _text[_at + 1] == '/')) Step();
-        if (AtEnd()) RefuseAt(line, "a comment that does not end: the file is cut short");
-        Step();
-        Step();
+        SkipComment();
       } else {
         return;
       }
@@ -72,30 +94,60 @@ class Scanner {
     Refuse(std::string("expected ") + iChar + " after " + std::string(iAfter) + Found());
   }
 
+  /// Moves past `iChar` right after `iAfter`, with nothing between them: the
+  /// STEP library reads `HEADER;` and `ENDSEC;` as one word.
+  void ExpectRightAfter(char iChar, std::string_view iAfter) {
+    if (Peek() == iChar) return Step();
+    Refuse(std::string("expected ") + iChar + " right after " + std::string(iAfter) + Found());
+  }
+
   /// Moves past the rest of a statement, to and with its `;`: strings,
   /// comments and parentheses are followed, so that a `;` inside them does
   /// not end it. `iFirstLine` is where the statement began; `iWhat` names it
   /// in refusals (`#40`, `FILE_NAME`).
   void SkipStatement(std::uint32_t iFirstLine, std::string_view iWhat) {
     _statement = iWhat;
+    // The elements of the list open at each depth, and the length of the
+    // token being read.
+    std::array<std::size_t, kDeepestNesting + 1> elements{};
     int depth = 0;
+    std::size_t token = 0;
     while (!AtEnd()) {
       const char c = Peek();
       if (c == '\'') {
         SkipString();
-      } else if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
-        SkipSpace();
-      } else {
-        if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) Refuse("a ) that closes nothing");
-        if (c == ';') {
-          if (depth != 0) Refuse(std::to_string(depth) + " ( left open before its ;");
-          Step();
-          _statement.clear();
-          return;
-        }
-        Step();
+        token = 0;
+        continue;
       }
+      if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
+        SkipSpace();
+        token = 0;
+        continue;
+      }
+      token = EndsToken(c) ? 0 : token + 1;
+      if (token > kLongestToken) Refuse(LongerThanRead("a word"));
+      if (c == '#') {
+        // A reference: its number, as the STEP library would read it.
+        Step();
+        if (IsDigit(Peek())) Number();
+        token = 0;
+        continue;
+      }
+      if (c == '(' && ++depth > kDeepestNesting)
+        Refuse("parameters nested deeper than " + std::to_string(kDeepestNesting) +
+               " levels, which the STEP library does not read");
+      if (c == '(') elements[depth] = 1;
+      if (c == ',' && depth > 0 && ++elements[depth] > kMostElements)
+        Refuse("a list of more than " + std::to_string(kMostElements) +
+               " elements, more than the STEP library reads in a reasonable time");
+      if (c == ')' && --depth < 0) Refuse("a ) that closes nothing");
+      if (c == ';') {
+        if (depth != 0) Refuse(std::to_string(depth) + " ( left open before its ;");
+        Step();
+        _statement.clear();
+        return;
+      }
+      Step();
     }
     RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
   }
@@ -104,6 +156,7 @@ class Scanner {
   std::string_view Word() {
     const std::size_t from = _at;
     while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_' || Peek() == '-')) Step();
+    if (_at - from > kLongestToken) Refuse(LongerThanRead("a word"));
     return _text.substr(from, _at - from);
   }
 
@@ -111,10 +164,13 @@ class Scanner {
   std::uint64_t Number() {
     if (!IsDigit(Peek())) Refuse("a # not followed by an entity number" + Found());
     std::uint64_t number = 0;
+    std::size_t digits = 0;
     while (IsDigit(Peek())) {
-      const auto digit = static_cast<std::uint64_t>(Peek() - '0');
-      if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) Refuse("an entity number too large");
-      number = number * 10 + digit;
+      number = number * 10 + static_cast<std::uint64_t>(Peek() - '0');
+      if (number > kLargestNumber)
+        Refuse("an entity number larger than " + std::to_string(kLargestNumber) +
+               ", the largest that the STEP library reads");
+      if (++digits > kLongestToken) Refuse(LongerThanRead("an entity number"));
       Step();
     }
     return number;
@@ -125,7 +181,7 @@ class Scanner {
     if (AtEnd()) return ": the file is cut short";
     std::string_view rest = _text.substr(_at, 24);
     rest = rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
-    return ", found " + QOBSafeQuote(rest);
+    return rest.empty() ? ", found the end of the line" : ", found " + QOBSafeQuote(rest);
   }
 
   [[noreturn]] void Refuse(std::string_view iWhat) const { RefuseAt(_line, iWhat); }
@@ -139,17 +195,41 @@ class Scanner {
   void In(std::string_view iStatement) { _statement = iStatement; }
 
  private:
+  /// Moves past a string and the white space after it, to the `,` or `)`
+  /// that must follow: the STEP library ends a string only where one does
+  /// after spaces and line ends, and reads anything else as more of it.
   void SkipString() {
     const std::uint32_t line = _line;
+    const std::size_t from = _at;
     Step();
-    while (!AtEnd()) {
-      if (Peek() == '\'') {
-        Step();
-        if (Peek() != '\'') return;
-      }
+    for (;;) {
+      if (AtEnd()) RefuseAt(line, "a string that does not end: the file is cut short");
+      const char c = Peek();
+      Step();
+      if (c != '\'') continue;
+      if (Peek() != '\'') break;
       Step();
     }
-    RefuseAt(line, "a string that does not end: the file is cut short");
+    while (Peek() == ' ' || Peek() == '\r' || Peek() == '\n') Step();
+    if (_at - from > kLongestToken) RefuseAt(line, LongerThanRead("a string", ", with the white space after it"));
+    if (Peek() != ',' && Peek() != ')')
+      Refuse("expected , or ) after a string, with only spaces and line ends between them" + Found());
+  }
+
+  /// Moves past a comment.
+  void SkipComment() {
+    const std::uint32_t line = _line;
+    Step();
+    Step();
+    std::size_t lineStart = _at;
+    while (!AtEnd() && !(Peek() == '*' && _at + 1 < _text.size() && _text[_at + 1] == '/')) {
+      if (Peek() == '\n' || Peek() == '\r') lineStart = _at + 1;
+      Step();
+      if (_at - lineStart > kLongestToken) Refuse(LongerThanRead("a line of a comment"));
+    }
+    if (AtEnd()) RefuseAt(line, "a comment that does not end: the file is cut short");
+    Step();
+    Step();
   }
 
   std::string_view _text;
@@ -164,7 +244,7 @@ void SkipHeaderSection(Scanner& ioScanner) {
   for (;;) {
     ioScanner.SkipSpace();
     if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its HEADER section: it is cut short");
-    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.ExpectRightAfter(';', "ENDSEC");
     const std::uint32_t line = ioScanner.Line();
     const std::string_view keyword = ioScanner.Word();
     if (keyword.empty()) ioScanner.Refuse("expected a header entity or ENDSEC" + ioScanner.Found());
@@ -187,7 +267,7 @@ void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
   for (;;) {
     ioScanner.SkipSpace();
     if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its DATA section: it is cut short");
-    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.ExpectRightAfter(';', "ENDSEC");
     if (ioScanner.Peek() != '#')
       ioScanner.Refuse("expected an entity instance such as #12 = ..., or ENDSEC" + ioScanner.Found());
     const std::uint32_t line = ioScanner.Line();
@@ -196,7 +276,10 @@ void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
     const std::uint64_t id = ioScanner.Number();
     const std::string name = "#" + std::to_string(id);
     ioScanner.In(name);
-    ioScanner.Expect('=', "the entity number");
+    if (id == 0) ioScanner.Refuse("the STEP library reads no entity numbered 0");
+    // The STEP library reads `#12 =` as one word, with only spaces between.
+    while (ioScanner.Peek() == ' ' || ioScanner.Peek() == '\t') ioScanner.Step();
+    ioScanner.ExpectRightAfter('=', "the entity number and spaces");
     ioScanner.SkipSpace();
     if (ioScanner.Peek() != '(') ExpectType(ioScanner);
     ioScanner.SkipStatement(line, name);
@@ -216,26 +299,28 @@ std::size_t StartOfContent(std::string_view iText) noexcept {
 Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _source(QOBSafeText(iSource)) {
   Scanner scanner(iText, *this);
   while (scanner.Position() < StartOfContent(iText)) scanner.Step();
-  if (!scanner.Take("ISO-10303-21")) scanner.Refuse("not a STEP file: it does not start with ISO-10303-21;");
-  scanner.Expect(';', "ISO-10303-21");
+  if (!scanner.Take("ISO-10303-21;")) scanner.Refuse("not a STEP file: it does not start with ISO-10303-21;");
   bool header = false, data = false;
   for (;;) {
     scanner.SkipSpace();
     if (scanner.AtEnd()) scanner.Refuse("the file ends before END-ISO-10303-21;: it is cut short");
     if (scanner.Take("END-ISO-10303-21")) {
-      scanner.Expect(';', "END-ISO-10303-21");
+      scanner.ExpectRightAfter(';', "END-ISO-10303-21");
       break;
     }
     const std::string found = scanner.Found();
     const std::string_view section = scanner.Word();
     if (section == "HEADER" && !header && !data) {
       header = true;
-      scanner.Expect(';', "HEADER");
+      scanner.ExpectRightAfter(';', "HEADER");
       SkipHeaderSection(scanner);
     } else if (section == "DATA" && header) {
       data = true;
-      // A DATA section may carry a name and schemas in parentheses.
-      scanner.SkipStatement(scanner.Line(), "DATA");
+      // A DATA section may carry a name and schemas in parentheses, which
+      // the STEP library does not read.
+      if (scanner.Peek() == '(')
+        scanner.Refuse("a DATA section with a name or schemas, which the STEP library does not read");
+      scanner.ExpectRightAfter(';', "DATA");
       ReadDataSection(scanner, _statements);
     } else if (section == "ANCHOR" || section == "REFERENCE" || section == "SIGNATURE") {
       scanner.Expect(';', section);

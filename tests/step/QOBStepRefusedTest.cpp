@@ -124,7 +124,8 @@ TEST_P(RefusedTest, IsRefusedWithOneLineNamingThePlace) {
   ExpectRefused(Browse(arguments), path, c.message);
 }
 
-std::string TestName(const ::testing::TestParamInfo<RefusedCase>& iInfo) {
+template <class Case>
+std::string TestName(const ::testing::TestParamInfo<Case>& iInfo) {
   std::string name = iInfo.param.label;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Replaced(EveryKind(), "HEADER;", "HEADR;"),
                     {},
                     "line 2: expected the HEADER section, found \"HEADR;\""}),
-    TestName);
+    TestName<RefusedCase>);
 
 /// A file of `iProducts` products named P1, P2, ..., each using the next
 /// `iUses` times (the last none).
@@ -285,6 +286,205 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     {},
                     "the file holds no product structure"}),
-    TestName);
+    TestName<RefusedCase>);
+
+/// A part with an entity `#iId=iEntity;` of its own after it, at line 15,
+/// where messages place it.
+std::string WithEntity(const std::string& iEntity, const std::string& iId = "#99") {
+  QOBStepBuilder file;
+  file.AddProduct("P", "part");
+  file.AddLine(iId + "=" + iEntity + ";");
+  return file.Text();
+}
+
+/// A part named `iName` (as the file writes it).
+std::string PartNamed(const std::string& iName) {
+  QOBStepBuilder file;
+  file.AddProduct("P", iName);
+  return file.Text();
+}
+
+std::string Nested(int iLevels) {
+  return "FOO(" + std::string(static_cast<std::size_t>(iLevels), '(') + "1" +
+         std::string(static_cast<std::size_t>(iLevels), ')') + ")";
+}
+
+std::string ListOf(std::size_t iElements) {
+  std::string list = "FOO((1";
+  for (std::size_t i = 1; i < iElements; ++i) list += ",1";
+  return list + "))";
+}
+
+/// `iText` with each line end `iEnd`.
+std::string WithLineEnds(std::string iText, const std::string& iEnd) {
+  for (std::size_t at = iText.find('\n'); at != std::string::npos; at = iText.find('\n', at + iEnd.size()))
+    iText.replace(at, 1, iEnd);
+  return iText;
+}
+
+/// EveryKind() with the line ends of `iEnd`, its usage referring to #999.
+std::string MissingWithLineEnds(const std::string& iEnd) {
+  return WithLineEnds(Replaced(EveryKind(), "#7,#10,$", "#7,#999,$"), iEnd);
+}
+
+const std::string kMissing = ", #11: NEXT_ASSEMBLY_USAGE_OCCURRENCE refers to #999, which the file does not hold";
+
+// Beyond what Open CASCADE reads (it would crash, take hours, fail without
+// a place or read another entity), and what it reads otherwise than the
+// exchange format has it.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"parameters nested 65 levels",
+                    WithEntity(Nested(64)),
+                    {},
+                    "line 15, #99: parameters nested deeper than 64 levels, which the STEP library does not read"},
+        RefusedCase{"parameters nested 100,000 levels",
+                    WithEntity(Nested(100'000)),
+                    {},
+                    "line 15, #99: parameters nested deeper than 64 levels, which the STEP library does not read"},
+        RefusedCase{"an entity number of 30 digits",
+                    WithEntity("FOO(1)", "#" + std::string(30, '7')),
+                    {},
+                    "line 15: an entity number larger than 2147483647, the largest that the STEP library reads"},
+        RefusedCase{"a reference beyond 32 bits that the library would read as #5",
+                    WithEntity("FOO(#4294967301)"),
+                    {},
+                    "line 15, #99: an entity number larger than 2147483647, the largest that the STEP library reads"},
+        RefusedCase{"an entity numbered 0",
+                    WithEntity("FOO(1)", "#0"),
+                    {},
+                    "line 15, #0: the STEP library reads no entity numbered 0"},
+        RefusedCase{"a string of 16,001 bytes",
+                    PartNamed(std::string(15'999, 'x')),
+                    {},
+                    "line 12, #5: a string longer than the STEP library reads in one piece (16000 bytes, with the "
+                    "white space after it)"},
+        RefusedCase{"a string with 16,000 spaces after it",
+                    PartNamed("x'" + std::string(16'000, ' ') + "'"),
+                    {},
+                    "line 12, #5: a string longer than the STEP library reads in one piece (16000 bytes, with the "
+                    "white space after it)"},
+        RefusedCase{"a word of 16,001 bytes",
+                    WithEntity("FOO(." + std::string(15'999, 'A') + ".)"),
+                    {},
+                    "line 15, #99: a word longer than the STEP library reads in one piece (16000 bytes)"},
+        RefusedCase{"an entity type of 16,001 bytes",
+                    WithEntity(std::string(16'001, 'F') + "(1)"),
+                    {},
+                    "line 15, #99: a word longer than the STEP library reads in one piece (16000 bytes)"},
+        RefusedCase{"a comment line of 16,001 bytes",
+                    WithEntity("FOO(1) /*" + std::string(16'001, 'c') + "*/"),
+                    {},
+                    "line 15, #99: a line of a comment longer than the STEP library reads in one piece (16000 bytes)"},
+        RefusedCase{"a list of 100,001 elements",
+                    WithEntity(ListOf(100'001)),
+                    {},
+                    "line 15, #99: a list of more than 100000 elements, more than the STEP library reads in a "
+                    "reasonable time"},
+        RefusedCase{"a tab after a string",
+                    Replaced(PartNamed("part"), "'part',", "'part'\t,"),
+                    {},
+                    "line 12, #5: expected , or ) after a string, with only spaces and line ends between them, found "
+                    "\"\\u0009,'',(#3));\""},
+        RefusedCase{"a comment after a string",
+                    Replaced(PartNamed("part"), "'part',", "'part' /**/,"),
+                    {},
+                    "line 12, #5: expected , or ) after a string, with only spaces and line ends between them, found "
+                    "\"/**/,'',(#3));\""},
+        RefusedCase{"a line end between an entity number and its =",
+                    Replaced(PartNamed("part"), "#5=", "#5\n="),
+                    {},
+                    "line 12, #5: expected = right after the entity number and spaces, found the end of the line"},
+        RefusedCase{"a space before the ; of HEADER",
+                    Replaced(PartNamed("part"), "HEADER;", "HEADER ;"),
+                    {},
+                    "line 2: expected ; right after HEADER, found \" ;\""},
+        RefusedCase{"a space before the ; of ENDSEC",
+                    Replaced(PartNamed("part"), "ENDSEC;", "ENDSEC ;"),
+                    {},
+                    "line 6: expected ; right after ENDSEC, found \" ;\""},
+        RefusedCase{"a DATA section with a name",
+                    Replaced(PartNamed("part"), "DATA;", "DATA('d',('S'));"),
+                    {},
+                    "line 7: a DATA section with a name or schemas, which the STEP library does not read"},
+        RefusedCase{"CRLF line ends", MissingWithLineEnds("\r\n"), {}, LineInEveryKind("#7,#10,$") + kMissing},
+        RefusedCase{"CR line ends", MissingWithLineEnds("\r"), {}, LineInEveryKind("#7,#10,$") + kMissing}),
+    TestName<RefusedCase>);
+
+// ---------------------------------------------------------------------------
+// What still loads
+
+/// Starts the processes of its lifetime with a stack of `iBytes` at most
+/// (POSIX systems only: elsewhere Applies() is false and nothing changes).
+class StackLimit {
+ public:
+#if defined(_WIN32)
+  explicit StackLimit(unsigned long long) {}
+  static bool Applies() { return false; }
+#else
+  explicit StackLimit(rlim_t iBytes) {
+    getrlimit(RLIMIT_STACK, &_saved);
+    rlimit limited = _saved;
+    limited.rlim_cur = std::min(iBytes, _saved.rlim_max);
+    setrlimit(RLIMIT_STACK, &limited);
+  }
+  ~StackLimit() { setrlimit(RLIMIT_STACK, &_saved); }
+  StackLimit(const StackLimit&) = delete;
+  StackLimit& operator=(const StackLimit&) = delete;
+  static bool Applies() { return true; }
+
+ private:
+  rlimit _saved{};
+#endif
+};
+
+/// A file at a limit, or with what a writer may put in a file, and the
+/// top occurrences that `roots` finds in it.
+struct LoadsCase {
+  const char* label;
+  std::string text;
+  std::vector<std::string> roots;
+};
+
+void PrintTo(const LoadsCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class LoadsTest : public ::testing::TestWithParam<LoadsCase> {};
+
+// Under a stack of 256 KiB: what the scan lets through must not take the
+// STEP library's recursion beyond it.
+TEST_P(LoadsTest, LoadsUnderASmallStack) {
+  const LoadsCase& c = GetParam();
+  const std::string path = WriteScene(c.text, "test.stp");
+  Outcome run;
+  {
+    const StackLimit stack(256u << 10);
+    run = Browse({path, "roots", "--json"});
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["roots"], Json(c.roots));
+}
+
+/// PartNamed() with every line end of the DATA section a space.
+std::string OneLine(const std::string& iPadding) {
+  std::string text = PartNamed("part");
+  const std::size_t from = text.find("DATA;"), to = text.find("ENDSEC;", from);
+  std::replace(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), '\n',
+               ' ');
+  return Replaced(text, "#5=", iPadding + "#5=");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LoadsTest,
+    ::testing::Values(
+        LoadsCase{"parameters nested 64 levels", WithEntity(Nested(63)), {"part"}},
+        LoadsCase{"a string of 16,000 bytes", PartNamed(std::string(15'998, 'x')), {std::string(15'998, 'x')}},
+        LoadsCase{"the largest entity number", WithEntity("FOO(#2147483647)", "#2147483647"), {"part"}},
+        LoadsCase{"a DATA section on one line of a megabyte", OneLine(std::string(1 << 20, ' ')), {"part"}},
+        LoadsCase{"CRLF line ends", WithLineEnds(EveryKind(), "\r\n"), {"assembly; (it's */ one)"}},
+        LoadsCase{"an entity type of the writer's own", WithEntity("!MINE('x')"), {"part"}},
+        LoadsCase{"a tab between an entity number and its =", Replaced(PartNamed("part"), "#5=", "#5\t="), {"part"}},
+        LoadsCase{"a comment of many lines", WithEntity("FOO(1) /*" + std::string(100'000, '\n') + "*/"), {"part"}}),
+    TestName<LoadsCase>);
 
 }  // namespace
