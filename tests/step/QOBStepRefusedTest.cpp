@@ -322,9 +322,10 @@ std::string WithLineEnds(std::string iText, const std::string& iEnd) {
   return iText;
 }
 
-/// EveryKind() with the line ends of `iEnd`, its usage referring to #999.
-std::string MissingWithLineEnds(const std::string& iEnd) {
-  return WithLineEnds(Replaced(EveryKind(), "#7,#10,$", "#7,#999,$"), iEnd);
+/// EveryKind() after `iStart`, with the line ends of `iEnd`, its usage
+/// referring to #999.
+std::string MissingWithLineEnds(const std::string& iEnd, const std::string& iStart = "") {
+  return iStart + WithLineEnds(Replaced(EveryKind(), "#7,#10,$", "#7,#999,$"), iEnd);
 }
 
 const std::string kMissing = ", #11: NEXT_ASSEMBLY_USAGE_OCCURRENCE refers to #999, which the file does not hold";
@@ -409,7 +410,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "line 7: a DATA section with a name or schemas, which the STEP library does not read"},
         RefusedCase{"CRLF line ends", MissingWithLineEnds("\r\n"), {}, LineInEveryKind("#7,#10,$") + kMissing},
-        RefusedCase{"CR line ends", MissingWithLineEnds("\r"), {}, LineInEveryKind("#7,#10,$") + kMissing}),
+        RefusedCase{"CR line ends", MissingWithLineEnds("\r"), {}, LineInEveryKind("#7,#10,$") + kMissing},
+        RefusedCase{
+            "a byte order mark", MissingWithLineEnds("\n", "\xEF\xBB\xBF"), {}, LineInEveryKind("#7,#10,$") + kMissing},
+        RefusedCase{"a byte order mark and lines before the start",
+                    MissingWithLineEnds("\n", "\xEF\xBB\xBF\n\n"),
+                    {},
+                    "line " + std::to_string(LineOf(EveryKind(), "#7,#10,$") + 2) + kMissing}),
     TestName<RefusedCase>);
 
 // ---------------------------------------------------------------------------
@@ -482,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadsCase{"the largest entity number", WithEntity("FOO(#2147483647)", "#2147483647"), {"part"}},
         LoadsCase{"a DATA section on one line of a megabyte", OneLine(std::string(1 << 20, ' ')), {"part"}},
         LoadsCase{"CRLF line ends", WithLineEnds(EveryKind(), "\r\n"), {"assembly; (it's */ one)"}},
+        LoadsCase{"a byte order mark", "\xEF\xBB\xBF" + EveryKind(), {"assembly; (it's */ one)"}},
         LoadsCase{"an entity type of the writer's own", WithEntity("!MINE('x')"), {"part"}},
         LoadsCase{"a tab between an entity number and its =", Replaced(PartNamed("part"), "#5=", "#5\t="), {"part"}},
         LoadsCase{"a comment of many lines", WithEntity("FOO(1) /*" + std::string(100'000, '\n') + "*/"), {"part"}}),
