@@ -101,55 +101,54 @@ class Scanner {
     Refuse(std::string("expected ") + iChar + " right after " + std::string(iAfter) + Found());
   }
 
-  /// Moves past the rest of a statement, to and with its `;`: strings,
-  /// comments and parentheses are followed, so that a `;` inside them does
-  /// not end it. `iFirstLine` is where the statement began; `iWhat` names it
-  /// in refusals (`#40`, `FILE_NAME`).
+  /// Moves past the parameters of a statement and its `;`. `iFirstLine` is
+  /// where the statement began; `iWhat` names it in refusals (`#40`,
+  /// `FILE_NAME`).
   void SkipStatement(std::uint32_t iFirstLine, std::string_view iWhat) {
     _statement = iWhat;
+    SkipParameters(iFirstLine);
+    SkipSpace();
+    if (AtEnd()) RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
+    if (Peek() != ';') Refuse("expected ; after the parameters" + Found());
+    Step();
+    _statement.clear();
+  }
+
+  /// Moves past a list of parameters in parentheses, from its `(`, with the
+  /// lists nested in it: strings and comments are followed, so that a `)`
+  /// inside them does not end it.
+  void SkipParameters(std::uint32_t iFirstLine) {
     // The elements of the list open at each depth, and the length of the
     // token being read.
     std::array<std::size_t, kDeepestNesting + 1> elements{};
     int depth = 0;
     std::size_t token = 0;
-    while (!AtEnd()) {
+    do {
+      if (AtEnd()) RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
       const char c = Peek();
+      token = EndsToken(c) ? 0 : token + 1;
       if (c == '\'') {
         SkipString();
-        token = 0;
-        continue;
-      }
-      if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
-        SkipSpace();
-        token = 0;
-        continue;
-      }
-      token = EndsToken(c) ? 0 : token + 1;
-      if (token > kLongestToken) Refuse(LongerThanRead("a word"));
-      if (c == '#') {
-        // A reference: its number, as the STEP library would read it.
+      } else if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
+        SkipComment();
+      } else if (c == '#') {
+        SkipReference();
+      } else {
+        if (token > kLongestToken) Refuse(LongerThanRead("a word"));
+        if (c == ';') Refuse(std::to_string(depth) + " ( left open before its ;");
+        if (c == '(' && ++depth > kDeepestNesting)
+          Refuse("parameters nested deeper than " + std::to_string(kDeepestNesting) +
+                 " levels, which the STEP library does not read");
+        if (c == '(') elements[depth] = 1;
+        if (c == ',' && ++elements[depth] > kMostElements)
+          Refuse("a list of more than " + std::to_string(kMostElements) +
+                 " elements, more than the STEP library reads in a reasonable time");
+        if (c == ')') --depth;
         Step();
-        if (IsDigit(Peek())) Number();
-        token = 0;
         continue;
       }
-      if (c == '(' && ++depth > kDeepestNesting)
-        Refuse("parameters nested deeper than " + std::to_string(kDeepestNesting) +
-               " levels, which the STEP library does not read");
-      if (c == '(') elements[depth] = 1;
-      if (c == ',' && depth > 0 && ++elements[depth] > kMostElements)
-        Refuse("a list of more than " + std::to_string(kMostElements) +
-               " elements, more than the STEP library reads in a reasonable time");
-      if (c == ')' && --depth < 0) Refuse("a ) that closes nothing");
-      if (c == ';') {
-        if (depth != 0) Refuse(std::to_string(depth) + " ( left open before its ;");
-        Step();
-        _statement.clear();
-        return;
-      }
-      Step();
-    }
-    RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
+      token = 0;
+    } while (depth > 0);
   }
 
   /// A word of letters, digits, `_` and `-` (a keyword), possibly empty.
@@ -196,8 +195,9 @@ class Scanner {
 
  private:
   /// Moves past a string and the white space after it, to the `,` or `)`
-  /// that must follow: the STEP library ends a string only where one does
-  /// after spaces and line ends, and reads anything else as more of it.
+  /// that must follow: the STEP library ends a string at the first quote
+  /// that spaces, line ends and a `,` or `)` follow, a doubled one too, and
+  /// reads a quote that none follow as more of the string.
   void SkipString() {
     const std::uint32_t line = _line;
     const std::size_t from = _at;
@@ -209,11 +209,34 @@ class Scanner {
       if (c != '\'') continue;
       if (Peek() != '\'') break;
       Step();
+      if (EndsStringForTheLibrary(_at))
+        Refuse("a string with '' before , or ), which the STEP library takes for the end of the string");
     }
     while (Peek() == ' ' || Peek() == '\r' || Peek() == '\n') Step();
     if (_at - from > kLongestToken) RefuseAt(line, LongerThanRead("a string", ", with the white space after it"));
     if (Peek() != ',' && Peek() != ')')
       Refuse("expected , or ) after a string, with only spaces and line ends between them" + Found());
+  }
+
+  /// Whether the STEP library ends a string at a quote before `iAt`: what
+  /// follows it is spaces, line ends and `"`, then `,` or `)`.
+  bool EndsStringForTheLibrary(std::size_t iAt) const noexcept {
+    while (iAt < _text.size() && (_text[iAt] == ' ' || _text[iAt] == '\r' || _text[iAt] == '\n' || _text[iAt] == '"'))
+      ++iAt;
+    return iAt < _text.size() && (_text[iAt] == ',' || _text[iAt] == ')');
+  }
+
+  /// Moves past a reference to an entity (`#12`) among parameters. The STEP
+  /// library reads `#12 =` anywhere as the start of an entity instance.
+  void SkipReference() {
+    Step();
+    if (!IsDigit(Peek())) return;
+    const std::uint64_t number = Number();
+    std::size_t at = _at;
+    while (at < _text.size() && (_text[at] == ' ' || _text[at] == '\t')) ++at;
+    if (at < _text.size() && _text[at] == '=')
+      Refuse("#" + std::to_string(number) +
+             " = among the parameters, which the STEP library reads as another entity: a ) or ; is missing before it");
   }
 
   /// Moves past a comment.
@@ -239,6 +262,19 @@ class Scanner {
   std::string _statement;
 };
 
+/// Moves past the type of a simple entity instance or a header entity
+/// (`PRODUCT`, or `!USER` for one of the writer's own) to the `(` of its
+/// parameters; returns the type. `iExpected` says what is expected when
+/// there is none.
+std::string ExpectType(Scanner& ioScanner, std::string_view iExpected) {
+  if (ioScanner.Peek() == '!') ioScanner.Step();
+  const std::string type(ioScanner.Word());
+  if (type.empty()) ioScanner.Refuse("expected " + std::string(iExpected) + ioScanner.Found());
+  ioScanner.SkipSpace();
+  if (ioScanner.Peek() != '(') ioScanner.Refuse("expected ( after " + type + ioScanner.Found());
+  return type;
+}
+
 /// Skips the statements of a header section, up to and with its ENDSEC.
 void SkipHeaderSection(Scanner& ioScanner) {
   for (;;) {
@@ -246,21 +282,11 @@ void SkipHeaderSection(Scanner& ioScanner) {
     if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its HEADER section: it is cut short");
     if (ioScanner.Take("ENDSEC")) return ioScanner.ExpectRightAfter(';', "ENDSEC");
     const std::uint32_t line = ioScanner.Line();
-    const std::string_view keyword = ioScanner.Word();
-    if (keyword.empty()) ioScanner.Refuse("expected a header entity or ENDSEC" + ioScanner.Found());
-    ioScanner.SkipStatement(line, std::string(keyword));
+    const std::string keyword = ExpectType(ioScanner, "a header entity or ENDSEC;");
+    ioScanner.SkipStatement(line, keyword);
   }
 }
 
-/// Moves past the type of a simple entity instance (`PRODUCT`, or `!USER`
-/// for one of the writer's own) to the `(` of its parameters.
-void ExpectType(Scanner& ioScanner) {
-  if (ioScanner.Peek() == '!') ioScanner.Step();
-  const std::string_view type = ioScanner.Word();
-  if (type.empty()) ioScanner.Refuse("expected an entity type after =" + ioScanner.Found());
-  ioScanner.SkipSpace();
-  if (ioScanner.Peek() != '(') ioScanner.Refuse("expected ( after " + std::string(type) + ioScanner.Found());
-}
 
 /// Reads the entity instances of a DATA section, up to and with its ENDSEC.
 void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
@@ -281,7 +307,7 @@ void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
     while (ioScanner.Peek() == ' ' || ioScanner.Peek() == '\t') ioScanner.Step();
     ioScanner.ExpectRightAfter('=', "the entity number and spaces");
     ioScanner.SkipSpace();
-    if (ioScanner.Peek() != '(') ExpectType(ioScanner);
+    if (ioScanner.Peek() != '(') ExpectType(ioScanner, "an entity type after =");
     ioScanner.SkipStatement(line, name);
     oStatements.push_back({id, line, begin, ioScanner.Position()});
   }
