@@ -36,15 +36,24 @@ std::uint64_t QOBStepBuilder::AddUsage(const Product& iRelating, const Product& 
                     QOBStepRef(iRelating.definition) + "," + QOBStepRef(iRelated.definition) + ",$)");
 }
 
-std::uint64_t QOBStepBuilder::AddShape(const Product& iOf, Shape iShape) {
+std::uint64_t QOBStepBuilder::AddRepresentation(Shape iShape, std::initializer_list<std::uint64_t> iMoreItems) {
   const std::uint64_t context = _GeometricContext();
   const std::uint64_t point = _Statement("CARTESIAN_POINT('',(0.,0.,0.))");
-  const std::uint64_t item =
-      iShape == Shape::Geometry ? point : _Statement("AXIS2_PLACEMENT_3D(''," + QOBStepRef(point) + ",$,$)");
+  std::string items = QOBStepRef(iShape == Shape::Geometry
+                                     ? point
+                                     : _Statement("AXIS2_PLACEMENT_3D(''," + QOBStepRef(point) + ",$,$)"));
+  for (const std::uint64_t item : iMoreItems) items += "," + QOBStepRef(item);
+  return _Statement("SHAPE_REPRESENTATION('',(" + items + ")," + QOBStepRef(context) + ")");
+}
+
+void QOBStepBuilder::AttachShape(const Product& iOf, std::uint64_t iRepresentation) {
   const std::uint64_t shape = _Statement("PRODUCT_DEFINITION_SHAPE('',''," + QOBStepRef(iOf.definition) + ")");
-  const std::uint64_t representation =
-      _Statement("SHAPE_REPRESENTATION(''," + QOBStepRefs({item}) + "," + QOBStepRef(context) + ")");
-  _Statement("SHAPE_DEFINITION_REPRESENTATION(" + QOBStepRef(shape) + "," + QOBStepRef(representation) + ")");
+  _Statement("SHAPE_DEFINITION_REPRESENTATION(" + QOBStepRef(shape) + "," + QOBStepRef(iRepresentation) + ")");
+}
+
+std::uint64_t QOBStepBuilder::AddShape(const Product& iOf, Shape iShape) {
+  const std::uint64_t representation = AddRepresentation(iShape);
+  AttachShape(iOf, representation);
   return representation;
 }
 

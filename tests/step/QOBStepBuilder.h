@@ -42,9 +42,13 @@ class QOBStepBuilder {
   /// A NEXT_ASSEMBLY_USAGE_OCCURRENCE: `iRelating` uses `iRelated`.
   std::uint64_t AddUsage(const Product& iRelating, const Product& iRelated, std::string_view iName,
                          std::string_view iId = "");
-  /// The shape of a product's definition: its PRODUCT_DEFINITION_SHAPE, a
-  /// SHAPE_DEFINITION_REPRESENTATION and the SHAPE_REPRESENTATION (returned)
-  /// holding `iShape`.
+  /// A SHAPE_REPRESENTATION (returned) holding `iShape` and `iMoreItems`.
+  std::uint64_t AddRepresentation(Shape iShape = Shape::Geometry, std::initializer_list<std::uint64_t> iMoreItems = {});
+  /// Makes `iRepresentation` the shape of a product's definition: its
+  /// PRODUCT_DEFINITION_SHAPE and a SHAPE_DEFINITION_REPRESENTATION.
+  void AttachShape(const Product& iOf, std::uint64_t iRepresentation);
+  /// A representation holding `iShape` attached to a product's definition;
+  /// returns the representation.
   std::uint64_t AddShape(const Product& iOf, Shape iShape = Shape::Geometry);
   /// A DOCUMENT_FILE of its own DOCUMENT_TYPE; returns the file.
   std::uint64_t AddDocumentFile(std::string_view iId);

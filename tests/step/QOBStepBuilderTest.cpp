@@ -59,9 +59,9 @@ BuilderCase Structure() {
            {top.definition, "StepBasic_ProductDefinition"},
            {usage, "StepRepr_NextAssemblyUsageOccurrence"},
            {shape, "StepShape_ShapeRepresentation"},
-           {shape - 1, "StepRepr_ProductDefinitionShape"},
-           {shape + 1, "StepShape_ShapeDefinitionRepresentation"},
-           {placements - 2, "StepGeom_Axis2Placement3d"}}};
+           {shape + 1, "StepRepr_ProductDefinitionShape"},
+           {shape + 2, "StepShape_ShapeDefinitionRepresentation"},
+           {placements - 1, "StepGeom_Axis2Placement3d"}}};
 }
 
 BuilderCase Documents() {
