@@ -30,6 +30,12 @@ std::string CountText(std::uint64_t iCount) {
   return iCount == kMost ? "more than " + Thousands(kMost - 1) : Thousands(iCount);
 }
 
+/// A product's name in the names of its usages: its own, else its
+/// entity's, as its reference has.
+std::string NameOf(const Product& iProduct) {
+  return iProduct.name.empty() ? "#" + std::to_string(iProduct.entity) : iProduct.name;
+}
+
 /// A product's name for messages.
 std::string Named(const Product& iProduct) {
   return QOBSafeText(iProduct.name.empty() ? "#" + std::to_string(iProduct.entity) : iProduct.name, 60);
@@ -200,8 +206,8 @@ class SceneBuilder {
       for (std::size_t u = 0; u < _structure.usages.size(); ++u) {
         const Usage& usage = _structure.usages[u];
         const unsigned count = ++uses[usage.related];
-        _usageNames[u] = !usage.name.empty() ? usage.name
-                                             : _structure.products[usage.related].name + "." + std::to_string(count);
+        _usageNames[u] =
+            !usage.name.empty() ? usage.name : NameOf(_structure.products[usage.related]) + "." + std::to_string(count);
       }
     }
     return _usageNames[iUsage];

@@ -138,7 +138,7 @@ MappingCase NamesAndWhatStandsInForThem() {
   file.AddUsage(top, part, "", "");
   file.AddUsage(top, nameless, "", "");
   const std::string unnamed = "#" + std::to_string(nameless.definition);
-  const std::string counted = ".1";
+  const std::string counted = unnamed + ".1";
   return {"names, else ids, else products with a count",
           file.Text(),
           {"test.stp: set; children A; components A",
