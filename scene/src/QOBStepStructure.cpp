@@ -109,6 +109,16 @@ std::string StringParameter(const Text& iText, const CodePage& iCodePage, std::u
   return statement ? DecodeString(iText.Parameter(*statement, iParameter), iCodePage) : std::string();
 }
 
+/// The name of a product or a usage (its second parameter), else its id (its
+/// first): a name of spaces only, which some writers give every usage, is
+/// none.
+std::string NameOrId(const Text& iText, const CodePage& iCodePage, std::uint64_t iId) {
+  const auto blank = [](const std::string& iName) { return iName.find_first_not_of(' ') == std::string::npos; };
+  std::string name = StringParameter(iText, iCodePage, iId, 1);
+  if (blank(name)) name = StringParameter(iText, iCodePage, iId, 0);
+  return blank(name) ? std::string() : name;
+}
+
 /// What the STEP library's failure `iFail` for entity `#iId` says in the
 /// file's terms when it is a reference to an entity of the wrong type
 /// ("Parameter n0.5 (product_definition_relationship.related_product_definition)
@@ -190,8 +200,7 @@ class StructureReader {
     const Handle(StepBasic_Product)& product = formation->OfProduct();
     if (product.IsNull()) RefuseLink(_text, Id(_model, formation), 2, "PRODUCT");
     const std::uint64_t productId = Id(_model, product);
-    std::string name = StringParameter(_text, _codePage, productId, 1);
-    if (name.empty()) name = StringParameter(_text, _codePage, productId, 0);
+    std::string name = NameOrId(_text, _codePage, productId);
     _products[definition.get()] = _structure.products.size();
     _byFormation[formation.get()].push_back(_structure.products.size());
     _byProduct[product.get()].push_back(_structure.products.size());
@@ -206,8 +215,7 @@ class StructureReader {
     const std::uint64_t id = Id(_model, usage);
     const std::size_t relating = ProductOf(usage->RelatingProductDefinition(), id, 3);
     const std::size_t related = ProductOf(usage->RelatedProductDefinition(), id, 4);
-    std::string name = StringParameter(_text, _codePage, id, 1);
-    if (name.empty()) name = StringParameter(_text, _codePage, id, 0);
+    std::string name = NameOrId(_text, _codePage, id);
     _structure.products[relating].usages.push_back(_structure.usages.size());
     _structure.products[related].used = true;
     _structure.usages.push_back(Usage{id, relating, related, std::move(name)});

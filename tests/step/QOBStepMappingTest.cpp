@@ -24,7 +24,8 @@ using enum QOBMemInterface;
 /// A scene read from a STEP text through the library, active for the test.
 class StepSceneTest : public QOBSceneFileTest {
  protected:
-  void LoadStep(const std::string& iText, const std::string& iSource = "test.stp", const QOBStepOptions& iOptions = {}) {
+  void LoadStep(const std::string& iText, const std::string& iSource = "test.stp",
+                const QOBStepOptions& iOptions = {}) {
     Use(QOBLoadStep(iText, iSource, iOptions));
   }
   /// The source the loader noted for the named object; empty for none.
@@ -43,10 +44,13 @@ std::string Joined(const std::vector<QOBMemObject*>& iObjects) {
 
 /// What an object is, by the navigation interface it answers to.
 std::string KindOf(const QOBMemObject& iObject) {
-  static const std::pair<QOBMemInterface, const char*> kKinds[] = {
-      {ComponentsSet, "set"},          {NavOccurrence, "occurrence"},      {NavReference, "reference"},
-      {NavInstance, "instance"},       {NavRepReference, "rep reference"}, {NavRepInstance, "rep instance"},
-      {NavRepOccurrence, "rep occurrence"}};
+  static const std::pair<QOBMemInterface, const char*> kKinds[] = {{ComponentsSet, "set"},
+                                                                   {NavOccurrence, "occurrence"},
+                                                                   {NavReference, "reference"},
+                                                                   {NavInstance, "instance"},
+                                                                   {NavRepReference, "rep reference"},
+                                                                   {NavRepInstance, "rep instance"},
+                                                                   {NavRepOccurrence, "rep occurrence"}};
   for (const auto& [interface, kind] : kKinds)
     if (iObject.AnswersTo(interface)) return kind;
   return "other";
@@ -142,14 +146,33 @@ MappingCase NamesAndWhatStandsInForThem() {
   return {"names, else ids, else products with a count",
           file.Text(),
           {"test.stp: set; children A; components A",
-           "A: occurrence; reference " + N("A", top.definition) +
-               "; childOccurrences A/named, A/id-2, A/bolt.3, A/" + counted +
-               "; children A/named, A/id-2, A/bolt.3, A/" + counted,
+           "A: occurrence; reference " + N("A", top.definition) + "; childOccurrences A/named, A/id-2, A/bolt.3, A/" +
+               counted + "; children A/named, A/id-2, A/bolt.3, A/" + counted,
            "A/named: occurrence; reference bolt; instance named", "A/id-2: occurrence; reference bolt; instance id-2",
            "A/bolt.3: occurrence; reference bolt; instance bolt.3",
-           "A/" + counted + ": occurrence; reference " + unnamed + "; instance " + counted, N("A", top.definition) + ": reference; plmType Product",
-           "bolt: reference; plmType Part", unnamed + ": reference; plmType Part", "named: instance; reference bolt",
-           "id-2: instance; reference bolt", "bolt.3: instance; reference bolt", counted + ": instance; reference " + unnamed}};
+           "A/" + counted + ": occurrence; reference " + unnamed + "; instance " + counted,
+           N("A", top.definition) + ": reference; plmType Product", "bolt: reference; plmType Part",
+           unnamed + ": reference; plmType Part", "named: instance; reference bolt", "id-2: instance; reference bolt",
+           "bolt.3: instance; reference bolt", counted + ": instance; reference " + unnamed}};
+}
+
+// Some writers give every usage a name of one space: that is no name.
+MappingCase NamesOfSpaces() {
+  QOBStepBuilder file;
+  const auto top = file.AddProduct("A-1", "  ");
+  const auto part = file.AddProduct(" ", " ");
+  file.AddUsage(top, part, " ", "NAUO1");
+  file.AddUsage(top, part, " ", " ");
+  const std::string unnamed = "#" + std::to_string(part.definition);
+  return {"names of spaces only",
+          file.Text(),
+          {"test.stp: set; children A-1; components A-1",
+           "A-1: occurrence; reference " + N("A-1", top.definition) + "; childOccurrences A-1/NAUO1, A-1/" + unnamed +
+               ".2; children A-1/NAUO1, A-1/" + unnamed + ".2",
+           "A-1/NAUO1: occurrence; reference " + unnamed + "; instance NAUO1",
+           "A-1/" + unnamed + ".2: occurrence; reference " + unnamed + "; instance " + unnamed + ".2",
+           N("A-1", top.definition) + ": reference; plmType Product", unnamed + ": reference; plmType Part",
+           "NAUO1: instance; reference " + unnamed, unnamed + ".2: instance; reference " + unnamed}};
 }
 
 // A name that is taken gets the number of the entity the object is made of.
@@ -164,20 +187,21 @@ MappingCase RepeatedNames() {
   file.AddUsage(other, first, ":null");
   const std::string x2 = N("x", again);
   const std::string colon = N("", file.Next() - 1) + ":null";
-  return {"names that repeat, and one that starts with :",
-          file.Text(),
-          {"test.stp: set; children top, " + N("top", other.definition) + "; components top, " + N("top", other.definition),
-           "top: occurrence; reference " + N("top", top.definition) +
-               "; childOccurrences top/x, top/" + x2 + "; children top/x, top/" + x2,
-           "top/x: occurrence; reference bolt; instance x",
-           "top/" + x2 + ": occurrence; reference " + N("bolt", second.definition) + "; instance " + x2,
-           N("top", other.definition) + ": occurrence; reference " + N("top", other.definition) + ".2; childOccurrences " +
-               N("top", other.definition) + "/:null; children " + N("top", other.definition) + "/:null",
-           N("top", other.definition) + "/:null: occurrence; reference bolt; instance " + colon,
-           N("top", top.definition) + ": reference; plmType Product",
-           N("top", other.definition) + ".2: reference; plmType Product", "bolt: reference; plmType Part",
-           N("bolt", second.definition) + ": reference; plmType Part", "x: instance; reference bolt",
-           x2 + ": instance; reference " + N("bolt", second.definition), colon + ": instance; reference bolt"}};
+  return {
+      "names that repeat, and one that starts with :",
+      file.Text(),
+      {"test.stp: set; children top, " + N("top", other.definition) + "; components top, " + N("top", other.definition),
+       "top: occurrence; reference " + N("top", top.definition) + "; childOccurrences top/x, top/" + x2 +
+           "; children top/x, top/" + x2,
+       "top/x: occurrence; reference bolt; instance x",
+       "top/" + x2 + ": occurrence; reference " + N("bolt", second.definition) + "; instance " + x2,
+       N("top", other.definition) + ": occurrence; reference " + N("top", other.definition) + ".2; childOccurrences " +
+           N("top", other.definition) + "/:null; children " + N("top", other.definition) + "/:null",
+       N("top", other.definition) + "/:null: occurrence; reference bolt; instance " + colon,
+       N("top", top.definition) + ": reference; plmType Product",
+       N("top", other.definition) + ".2: reference; plmType Product", "bolt: reference; plmType Part",
+       N("bolt", second.definition) + ": reference; plmType Part", "x: instance; reference bolt",
+       x2 + ": instance; reference " + N("bolt", second.definition), colon + ": instance; reference bolt"}};
 }
 
 MappingCase ThreeLevels() {
@@ -305,8 +329,8 @@ MappingCase Documents() {
   return {"documents",
           file.Text(),
           {"test.stp: set; children a; components a",
-           "a: occurrence; reference " + a +
-               "; childOccurrences a/p.1, a/p.2, a/q.1; children a/p.1, a/p.2, a/q.1, " + a + ".document",
+           "a: occurrence; reference " + a + "; childOccurrences a/p.1, a/p.2, a/q.1; children a/p.1, a/p.2, a/q.1, " +
+               a + ".document",
            "a/p.1: occurrence; reference p; instance p.1; children p.document, " + a + ".document",
            "a/p.2: occurrence; reference p; instance p.2; children p.document, " + a + ".document",
            "a/q.1: occurrence; reference q; instance q.1; children p.document", a + ": reference; plmType Product",
@@ -317,7 +341,7 @@ MappingCase Documents() {
 
 INSTANTIATE_TEST_SUITE_P(Structures, StepMappingTest,
                          ::testing::Values(APartAlone(), APartUsedTwice(), NamesAndWhatStandsInForThem(),
-                                           RepeatedNames(), ThreeLevels(), TheFilesOrder(), Geometry(),
+                                           NamesOfSpaces(), RepeatedNames(), ThreeLevels(), TheFilesOrder(), Geometry(),
                                            RelatedGeometry(), Documents()),
                          [](const ::testing::TestParamInfo<MappingCase>& iInfo) {
                            std::string name = iInfo.param.label;
