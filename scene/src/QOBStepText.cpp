@@ -577,6 +577,24 @@ void AppendLatin(unsigned char iByte, int iPart, std::string& ioOut) {
   if (wide.Length() == 1) return AppendCodePoint(wide.Value(1), ioOut);
   AppendCodePoint(0xFFFD, ioOut);
 }
+
+/// Appends valid UTF-8 as it is, and any other byte as safe text shows it.
+void DecodeUtf8(std::string_view iBytes, std::string& ioText) {
+  for (std::size_t at = 0; at < iBytes.size();) {
+    const auto byte = static_cast<unsigned char>(iBytes[at]);
+    const std::size_t length = byte < 0x80 ? 1 : Utf8Length(iBytes.substr(at));
+    if (length) {
+      ioText.append(iBytes.substr(at, length));
+      at += length;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    ioText += "\\x";
+    ioText += kHex[byte >> 4];
+    ioText += kHex[byte & 0xF];
+    ++at;
+  }
+}
 }  // namespace
 
 const std::vector<std::string_view>& CodePageNames() {
@@ -603,25 +621,22 @@ CodePage::CodePage(std::string_view iName) {
   throw QOBSceneError("--step-codepage: " + QOBSafeQuote(iName) + " is no code page this build knows (" + names + ")");
 }
 
-void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
-  if (_format < 0) {
-    // Valid UTF-8 stays as it is; any other byte is shown as safe text
-    // shows it.
-    for (std::size_t at = 0; at < iBytes.size();) {
-      if (const std::size_t length = Utf8Length(iBytes.substr(at))) {
-        ioText.append(iBytes.substr(at, length));
-        at += length;
-        continue;
-      }
-      static constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(iBytes[at++]);
-      ioText += "\\x";
-      ioText += kHex[byte >> 4];
-      ioText += kHex[byte & 0xF];
-    }
-    return;
+bool CodePage::TakesNext(unsigned char iByte) const noexcept {
+  switch (_format) {
+    case Resource_FormatType_SJIS: return (iByte >= 0x81 && iByte <= 0x9F) || (iByte >= 0xE0 && iByte <= 0xFC);
+    case Resource_FormatType_GBK:
+    case Resource_FormatType_Big5: return iByte >= 0x81 && iByte <= 0xFE;
+    default: return false;
   }
-  const std::string bytes(iBytes);
+}
+
+void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
+  if (_format < 0) return DecodeUtf8(iBytes, ioText);
+  // Open CASCADE's converters of double-byte code pages take the byte after
+  // a lead byte without looking for the end of the text, and go on after
+  // it: a second NUL stops them there.
+  std::string bytes(iBytes);
+  bytes.push_back('\0');
   TCollection_ExtendedString wide;
   Resource_Unicode::ConvertFormatToUnicode(static_cast<Resource_FormatType>(_format), bytes.c_str(), wide);
   for (int i = 1; i <= wide.Length(); ++i) {
@@ -637,54 +652,85 @@ void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
   }
 }
 
+namespace {
+/// Decodes the text of a string parameter. An escape gives its code points;
+/// the bytes between escapes gather into a run that the code page reads
+/// whole, since a character of a double-byte code page may end in an ASCII
+/// byte (`\x83\x41` is one in Shift JIS).
+class StringDecoder {
+ public:
+  StringDecoder(std::string_view iText, const CodePage& iCodePage) : _text(iText), _codePage(iCodePage) {}
+
+  std::string Decode() {
+    while (_at < _text.size())
+      if (_text[_at] != '\\' || !Escape()) Plain();
+    Flush();
+    return std::move(_out);
+  }
+
+ private:
+  /// Reads the escape at a backslash; false when there is none.
+  bool Escape() {
+    const std::string_view rest = _text.substr(_at);
+    if (rest.substr(0, 2) == "\\\\") {
+      _run += '\\';
+      _at += 2;
+    } else if (rest.size() >= 4 && rest.substr(0, 3) == "\\S\\") {
+      Flush();
+      AppendLatin(static_cast<unsigned char>(rest[3]) | 0x80, _part, _out);
+      _at += 4;
+    } else if (rest.size() >= 4 && rest[1] == 'P' && rest[3] == '\\' && rest[2] >= 'A' && rest[2] <= 'I') {
+      _part = rest[2] - 'A' + 1;
+      _at += 4;
+    } else if (rest.substr(0, 3) == "\\X\\" && Hex(rest, 3, 2) >= 0) {
+      Flush();
+      AppendCodePoint(static_cast<std::uint32_t>(Hex(rest, 3, 2)), _out);
+      _at += 5;
+    } else if (rest.substr(0, 4) == "\\X2\\" || rest.substr(0, 4) == "\\X4\\") {
+      Flush();
+      std::size_t from = _at + 4;
+      if (!DecodeWideRun(_text, from, rest[2] == '2' ? 4 : 8, _out)) return false;
+      _at = from;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  /// Moves a byte that is no escape into the run: a doubled quote as one,
+  /// the lead byte of a double-byte character with the byte after it.
+  void Plain() {
+    const auto byte = static_cast<unsigned char>(_text[_at]);
+    if (_codePage.TakesNext(byte) && _at + 1 == _text.size()) {
+      // A character cut short.
+      Flush();
+      AppendCodePoint(0xFFFD, _out);
+      ++_at;
+      return;
+    }
+    const bool pair = _at + 1 < _text.size() && ((byte == '\'' && _text[_at + 1] == '\'') || _codePage.TakesNext(byte));
+    _run.append(_text.substr(_at, byte == '\'' && pair ? 1 : pair ? 2 : 1));
+    _at += pair ? 2 : 1;
+  }
+
+  void Flush() {
+    _codePage.Decode(_run, _out);
+    _run.clear();
+  }
+
+  std::string_view _text;
+  const CodePage& _codePage;
+  std::size_t _at = 0;
+  /// The part of ISO 8859 that `\S\` reads in, which `\P?\` chooses.
+  int _part = 1;
+  std::string _run;
+  std::string _out;
+};
+}  // namespace
+
 std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage) {
   if (iParameter.size() < 2 || iParameter.front() != '\'' || iParameter.back() != '\'') return {};
-  const std::string_view text = iParameter.substr(1, iParameter.size() - 2);
-  std::string out;
-  out.reserve(text.size());
-  int part = 1;
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    if (c == '\'' && at + 1 < text.size() && text[at + 1] == '\'') {
-      out += '\'';
-      at += 2;
-    } else if (c == '\\') {
-      const std::string_view rest = text.substr(at);
-      if (rest.substr(0, 2) == "\\\\") {
-        out += '\\';
-        at += 2;
-      } else if (rest.size() >= 4 && rest.substr(0, 3) == "\\S\\") {
-        AppendLatin(static_cast<unsigned char>(rest[3]) | 0x80, part, out);
-        at += 4;
-      } else if (rest.size() >= 4 && rest[1] == 'P' && rest[3] == '\\' && rest[2] >= 'A' && rest[2] <= 'I') {
-        part = rest[2] - 'A' + 1;
-        at += 4;
-      } else if (rest.substr(0, 3) == "\\X\\" && Hex(rest, 3, 2) >= 0) {
-        AppendCodePoint(static_cast<std::uint32_t>(Hex(rest, 3, 2)), out);
-        at += 5;
-      } else if (rest.substr(0, 4) == "\\X2\\" || rest.substr(0, 4) == "\\X4\\") {
-        std::size_t from = at + 4;
-        if (DecodeWideRun(text, from, rest[2] == '2' ? 4 : 8, out)) {
-          at = from;
-        } else {
-          out += '\\';
-          ++at;
-        }
-      } else {
-        out += '\\';
-        ++at;
-      }
-    } else if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-      ++at;
-    } else {
-      std::size_t end = at;
-      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
-      iCodePage.Decode(text.substr(at, end - at), out);
-      at = end;
-    }
-  }
-  return out;
+  return StringDecoder(iParameter.substr(1, iParameter.size() - 2), iCodePage).Decode();
 }
 
 }  // namespace QOBStep
