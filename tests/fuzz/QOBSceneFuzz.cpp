@@ -142,8 +142,13 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
 std::vector<std::string> QOBFuzzStep(std::string_view iText) {
   BuildTheConstantsOnce();
   std::vector<std::string> problems;
+  // Each input is read in a code page of its own choosing, or in none.
+  const std::uint64_t salt = std::hash<std::string_view>{}(iText);
+  const std::vector<std::string_view>& codePages = QOBStepCodePages();
   QOBStepOptions options;
   options.maxObjects = kMostStepObjects;
+  if (const std::size_t choice = salt % (codePages.size() + 1); choice < codePages.size())
+    options.codePage = codePages[choice];
   const QOBBrowseSceneLoader load = [&](const std::string&) { return QOBLoadStep(iText, kSource, options); };
   QOBSceneFile file;
   try {
@@ -154,6 +159,6 @@ std::vector<std::string> QOBFuzzStep(std::string_view iText) {
     return problems;
   }
   if (NamesAndSources(load(kSource)) != NamesAndSources(file)) problems.push_back("a second load names otherwise");
-  RunCommands(file, load, std::hash<std::string_view>{}(iText), problems);
+  RunCommands(file, load, salt, problems);
   return problems;
 }
