@@ -6,6 +6,8 @@
 // (QOBLoadStep) and checked to balance after the test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "QOBPLMRootBrowser.h"
 #include "QOBPLMShadeBrowser.h"
 #include "QOBSceneFileTest.h"
+#include "QOBSceneTest.h"
 #include "QOBStepBuilder.h"
 #include "QOBStepFile.h"
 
@@ -349,5 +352,180 @@ INSTANTIATE_TEST_SUITE_P(Structures, StepMappingTest,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// ---------------------------------------------------------------------------
+// Interfaces, sources and the navigator's root
+
+/// A file with one object of every kind: an assembly, a part with geometry
+/// used by it, and a document of the part.
+struct EveryKind {
+  QOBStepBuilder file;
+  QOBStepBuilder::Product top = file.AddProduct("A", "a");
+  QOBStepBuilder::Product part = file.AddProduct("P", "p");
+  std::uint64_t usage = file.AddUsage(top, part, "p.1");
+  std::uint64_t shape = file.AddShape(part);
+  std::uint64_t document = file.AddDocumentFile("drawing.pdf");
+  std::uint64_t reference = file.AddDocumentReference(document, {part.definition});
+};
+
+TEST_F(StepSceneTest, EachObjectAnswersToTheInterfacesOfItsKind) {
+  const EveryKind every;
+  LoadStep(every.file.Text());
+  const std::pair<std::string, QOBMemInterfaces> expected[] = {
+      {"test.stp", {ComponentsSet, NavigateObject}},
+      {"a", {NavOccurrence, Component, NavigateObject}},
+      {"a/p.1", {NavOccurrence, Component, NavigateObject}},
+      {"a/p.1.shape", {NavRepOccurrence}},
+      {N("a", every.top.definition), {NavReference, Component}},
+      {"p", {NavReference, Component}},
+      {"p.shape", {NavRepReference}},
+      {"p.shape.instance", {NavRepInstance, NavEntity, Component}},
+      {"p.1", {NavInstance, Component}},
+      {"p.document", {NavReference, Component}}};
+  ASSERT_EQ(Scene().Objects().size(), std::size(expected));
+  for (const auto& [name, interfaces] : expected) {
+    const QOBMemObject* object = Scene().Find(name);
+    ASSERT_NE(object, nullptr) << name;
+    for (const QOBMemInterface interface : QOBMemAllInterfaces)
+      EXPECT_EQ(object->AnswersTo(interface), interfaces.Has(interface))
+          << name << " and " << QOBMemInterfaceName(interface);
+  }
+  // The navigation objects list their children, none or some.
+  for (const char* name : {"test.stp", "a", "a/p.1"}) EXPECT_TRUE(Scene().Find(name)->children.has_value()) << name;
+}
+
+TEST_F(StepSceneTest, EachObjectNotesTheEntityItCameFrom) {
+  const EveryKind every;
+  LoadStep(every.file.Text());
+  const auto from = [](std::uint64_t iEntity, const char* iType) {
+    return "#" + std::to_string(iEntity) + " " + iType;
+  };
+  const std::pair<std::string, std::string> expected[] = {
+      {"test.stp", ""},
+      {"a", from(every.top.definition, "PRODUCT_DEFINITION")},
+      {"a/p.1", from(every.usage, "NEXT_ASSEMBLY_USAGE_OCCURRENCE")},
+      {"a/p.1.shape", from(every.shape, "SHAPE_REPRESENTATION")},
+      {N("a", every.top.definition), from(every.top.definition, "PRODUCT_DEFINITION")},
+      {"p.shape", from(every.shape, "SHAPE_REPRESENTATION")},
+      {"p.shape.instance", from(every.shape, "SHAPE_REPRESENTATION")},
+      {"p.1", from(every.usage, "NEXT_ASSEMBLY_USAGE_OCCURRENCE")},
+      {"p.document", from(every.document, "DOCUMENT_FILE")}};
+  for (const auto& [name, source] : expected) EXPECT_EQ(SourceOf(name), source) << name;
+}
+
+TEST_F(StepSceneTest, TheNavigatorsRootIsTheSetOfTheTopOccurrencesNamedAfterTheFile) {
+  QOBStepBuilder file;
+  file.AddProduct("A", "a");
+  file.AddProduct("B", "b");
+  LoadStep(file.Text(), "models/v2/model.stp");
+  ASSERT_TRUE(Scene().frame.navigatorWindow);
+  ASSERT_NE(Scene().frame.navigatorRoot, nullptr);
+  EXPECT_EQ(Scene().frame.navigatorRoot->Name(), "model.stp");
+  EXPECT_EQ(Joined(Scene().frame.navigatorRoot->components), "a, b");
+}
+
+// ---------------------------------------------------------------------------
+// The library on a STEP file's scene
+
+/// Two top products, the first an assembly of three levels whose parts
+/// have geometry and a document.
+std::string TwoTops() {
+  QOBStepBuilder file;
+  const auto car = file.AddProduct("C", "car");
+  const auto wheel = file.AddProduct("W", "wheel");
+  const auto nut = file.AddProduct("N", "nut");
+  const auto spare = file.AddProduct("S", "spare");
+  file.AddUsage(car, wheel, "front");
+  file.AddUsage(car, wheel, "back");
+  file.AddUsage(wheel, nut, "nut.1");
+  file.AddShape(nut);
+  file.AddDocumentReference(file.AddDocumentFile("wheel.pdf"), {wheel.definition});
+  (void)spare;
+  return file.Text();
+}
+
+TEST_F(StepSceneTest, RootsAreTheTopOccurrencesInFileOrder) {
+  LoadStep(TwoTops());
+  QOBListValQOBBaseUnknown_var roots;
+  EXPECT_EQ(QOBPLMRootBrowser::RetrieveRootsNoFake(roots, Helper()), S_OK);
+  EXPECT_EQ(Names(roots), (std::vector<std::string>{"car", "spare"}));
+}
+
+/// Releases the entries of a shade list when it goes.
+struct ShadeList {
+  QOBListPtrQOBBaseUnknown list{0};
+  ShadeList() = default;
+  ShadeList(const ShadeList&) = delete;
+  ShadeList& operator=(const ShadeList&) = delete;
+  ~ShadeList() {
+    for (int position = 1; position <= list.Size(); ++position)
+      if (QOBBaseUnknown* entry = list[position]) entry->Release();
+    list.RemoveAll(QOBCollec::ReleaseAllocatedMemory);
+  }
+  std::vector<std::string> Names(const QOBMemScene& iScene) {
+    std::vector<std::string> names;
+    for (int position = 1; position <= list.Size(); ++position) names.push_back(NameOf(iScene, list[position]));
+    return names;
+  }
+};
+
+// From a top occurrence, each occurrence per path, each with the documents
+// of its reference and the representations under it, as the library walks
+// them.
+TEST_F(StepSceneTest, ShadeFromATopOccurrenceGivesEachOccurrencePerPath) {
+  LoadStep(TwoTops());
+  ShadeList items, items3d;
+  QOBBaseUnknown_var top = Handle("car");
+  ASSERT_EQ(QOBPLMShadeBrowser::GetRecursiveItemsToShade(top, items.list, items3d.list), S_OK);
+  EXPECT_EQ(items.Names(Scene()),
+            (std::vector<std::string>{"car", "car/front", "wheel.document", "car/front/nut.1", "nut.shape.instance",
+                                      "nut.shape", "car/back", "wheel.document", "car/back/nut.1", "nut.shape.instance",
+                                      "nut.shape"}));
+  EXPECT_EQ(items3d.Names(Scene()), (std::vector<std::string>{"car/front/nut.1.shape", "nut.shape.instance",
+                                                              "car/back/nut.1.shape", "nut.shape.instance"}));
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+/// A file of the test's own, removed at the end of the test.
+class TestFile {
+ public:
+  explicit TestFile(const std::string& iText) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    _path = std::filesystem::path(::testing::TempDir()) / (std::string(test->name()) + ".stp");
+    std::ofstream(_path, std::ios::binary) << iText;
+  }
+  TestFile(const TestFile&) = delete;
+  TestFile& operator=(const TestFile&) = delete;
+  ~TestFile() {
+    std::error_code ignored;
+    std::filesystem::remove(_path, ignored);
+  }
+  const std::filesystem::path& Path() const { return _path; }
+
+ private:
+  std::filesystem::path _path;
+};
+
+// As a scene file is: the read stops at the bound (1 GiB unless told),
+// before the text is known to be STEP.
+TEST(StepFileTest, IsRefusedBeyondTheBoundOfTheRead) {
+  const TestFile file(TwoTops());
+  try {
+    QOBLoadSceneOrStepFile(file.Path(), {}, 256);
+    ADD_FAILURE() << "loaded";
+  } catch (const QOBSceneError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              file.Path().string() + ": the scene is larger than 256 bytes, the most that is read");
+  }
+}
+
+TEST_F(StepSceneTest, AFileIsReadAsStepByWhatItHolds) {
+  const TestFile file(TwoTops());
+  Use(QOBLoadSceneOrStepFile(file.Path(), {}, TwoTops().size()));
+  EXPECT_NE(Scene().Find(file.Path().filename().string()), nullptr);
+  EXPECT_NE(Scene().Find("car/front/nut.1"), nullptr);
+}
 
 }  // namespace

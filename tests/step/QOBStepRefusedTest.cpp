@@ -260,10 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Replaced(Cycle("AB"), "'B','B'", "'B','\xff\x01'"),
                     {},
                     "line 19, #12: A uses \\xff\\u0001, which uses A"},
-        RefusedCase{"40 levels of two usages each",
-                    Chain(41, 2),
-                    {},
-                    "the structure has 2,199,023,255,551 occurrences; the most is 10,000,000 (--max-objects N)"},
         RefusedCase{"more occurrences than --max-objects",
                     Chain(3),
                     {"--max-objects", "2"},
@@ -441,6 +437,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "line " + std::to_string(LineOf(EveryKind(), "#7,#10,$") + 2) + kMissing}),
     TestName<RefusedCase>);
+
+// Counted, not made: the paths of 40 levels that each use the next twice
+// would take a structure of 2^41 objects and days.
+TEST(OccurrenceCountTest, RefusesTwoToTheFortyPathsAtOnce) {
+  const std::string path = WriteScene(Chain(41, 2), "test.stp");
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome run = Browse({path, "check"});
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ExpectRefused(run, path, "the structure has 2,199,023,255,551 occurrences; the most is 10,000,000 (--max-objects N)");
+  EXPECT_LT(took.count(), 5.0);
+}
 
 // ---------------------------------------------------------------------------
 // What still loads
