@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +84,8 @@ Lines Describe(const QOBMemScene& iScene) {
   return lines;
 }
 
+/// `name#12`: a name that repeats, with the number of the entity it stands
+/// for.
 std::string N(const std::string& iName, std::uint64_t iEntity) { return iName + "#" + std::to_string(iEntity); }
 
 // ---------------------------------------------------------------------------
