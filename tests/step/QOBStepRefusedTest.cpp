@@ -19,7 +19,6 @@
 
 namespace {
 using namespace QOBBrowseRun;
-using Shape = QOBStepBuilder::Shape;
 
 /// What a refused run must give: exit status 2, nothing on standard output,
 /// and on standard error the one line `qob-browse: PATH: iMessage`.
