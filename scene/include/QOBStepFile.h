@@ -12,10 +12,10 @@
 
 /// How a STEP file is read.
 struct QOBStepOptions {
-  /// How the bytes of the file's strings that are no escape and no UTF-8 are
-  /// read: one of QOBStepCodePages() ("cp1251", "iso8859-1", "sjis", ...,
-  /// any case); empty for none, and such bytes are shown as safe text shows
-  /// them (`\xff`).
+  /// How the bytes of the file's strings outside their escapes are read: one
+  /// of QOBStepCodePages() ("cp1251", "iso8859-1", "sjis", ..., any case),
+  /// every byte above 0x7F in it; empty (or "utf8") for none, and then valid
+  /// UTF-8 stays and any other byte is shown as safe text shows it (`\xff`).
   std::string codePage;
   /// The most objects a read may make, occurrences included.
   std::uint64_t maxObjects = 10'000'000;

@@ -39,6 +39,7 @@
 
 #include "QOBSafeText.h"
 #include "QOBSceneFields.h"
+#include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
 #ifdef _WIN32
@@ -291,7 +292,7 @@ std::string WithoutPrefix(const std::string& iMessage) {
 /// "line L, column C" of the byte at `iOffset` (the end of the text at
 /// most), as editors count: LF, CRLF and a lone CR each end a line, and
 /// columns count bytes from 1 after the last line end.
-std::string LineAndColumn(std::string_view iText, std::size_t iOffset) {
+std::string LineAndColumn(std::string_view iText, std::size_t iOffset, bool iColumn = true) {
   const std::size_t offset = std::min(iOffset, iText.size());
   std::size_t line = 1;
   std::size_t lineStart = 0;
@@ -299,15 +300,20 @@ std::string LineAndColumn(std::string_view iText, std::size_t iOffset) {
     const bool crlf = iText[i] == '\r' && i + 1 < iText.size() && iText[i + 1] == '\n';
     if ((iText[i] == '\n' || iText[i] == '\r') && !crlf) ++line, lineStart = i + 1;
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+  return "line " + std::to_string(line) + (iColumn ? ", column " + std::to_string(offset - lineStart + 1) : "");
 }
 
 /// Refuses a NUL byte at `iFrom` or after: JSON text holds none, and the
 /// parser would take it for the end of the text and ignore what follows.
+/// The text read may be a STEP file's (told by its first bytes), which is
+/// refused as the STEP reader refuses one.
 void RefuseNulByte(std::string_view iText, std::size_t iFrom, const std::string& iSource) {
   const std::size_t nul = iText.find('\0', iFrom);
-  if (nul != std::string_view::npos)
-    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul) + ": a NUL byte, which JSON text must not hold");
+  if (nul == std::string_view::npos) return;
+  if (QOBIsStepText(iText.substr(0, nul)))
+    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul, false) +
+                        ": a NUL byte, which a STEP file holds nowhere");
+  throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul) + ": a NUL byte, which JSON text must not hold");
 }
 
 /// The parser's message made safe: the token it quotes as read last (which

@@ -30,9 +30,15 @@ std::string CountText(std::uint64_t iCount) {
   return iCount == kMost ? "more than " + Thousands(kMost - 1) : Thousands(iCount);
 }
 
+/// A product's name in the names of its usages: its own, else its
+/// entity's, as its reference has.
+std::string NameOf(const Product& iProduct) {
+  return iProduct.name.empty() ? "#" + std::to_string(iProduct.entity) : iProduct.name;
+}
+
 /// A product's name for messages.
 std::string Named(const Product& iProduct) {
-  return QOBSafeText(iProduct.name.empty() ? "#" + std::to_string(iProduct.entity) : iProduct.name, 60);
+  return QOBSafeText(NameOf(iProduct), 60);
 }
 
 /// "A uses B, which uses C, which uses A" for the products of a cycle, the
@@ -201,11 +207,9 @@ class SceneBuilder {
       std::vector<unsigned> uses(_structure.products.size(), 0);
       for (std::size_t u = 0; u < _structure.usages.size(); ++u) {
         const Usage& usage = _structure.usages[u];
-        const Product& used = _structure.products[usage.related];
         const unsigned count = ++uses[usage.related];
-        _usageNames[u] = !usage.name.empty() ? usage.name
-                         : !used.name.empty() ? used.name + "." + std::to_string(count)
-                                              : "#" + std::to_string(used.entity) + "." + std::to_string(count);
+        _usageNames[u] =
+            !usage.name.empty() ? usage.name : NameOf(_structure.products[usage.related]) + "." + std::to_string(count);
       }
     }
     return _usageNames[iUsage];

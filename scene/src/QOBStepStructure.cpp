@@ -403,6 +403,8 @@ std::string TypeOf(const Text& iText, std::uint64_t iId) {
 
 Structure ReadStructure(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
   if (iText.Statements().empty()) throw QOBSceneError(iText.About("the file holds no product structure"));
+  // The STEP library reads a byte order mark as a syntax error.
+  if (iBytes.starts_with("\xEF\xBB\xBF")) iBytes.remove_prefix(3);
   MemoryBuffer buffer(iBytes);
   std::istream stream(&buffer);
   STEPControl_Reader reader;

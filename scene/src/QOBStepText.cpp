@@ -20,8 +20,37 @@ namespace {
 bool IsSpace(char iChar) noexcept { return iChar == ' ' || iChar == '\t' || iChar == '\n' || iChar == '\r'; }
 bool IsDigit(char iChar) noexcept { return iChar >= '0' && iChar <= '9'; }
 
+// What Open CASCADE reads: the scan refuses a file beyond it, naming the
+// place, before the STEP library fails on it without one, overflows its
+// stack or takes hours.
+
+/// It reads nested parameters recursively: thousands of levels overflow its
+/// stack. Files nest a few.
+constexpr int kDeepestNesting = 64;
+/// Its scanner takes a token (a string with the white space after it, a
+/// word, a number, a line of a comment) into a buffer of 16 KiB, and gives
+/// up the whole file on a longer one.
+constexpr std::size_t kLongestToken = 16'000;
+/// It appends each element of a list after walking those before it: a list
+/// of n elements costs n²/2 steps, seconds for 100,000.
+constexpr std::size_t kMostElements = 100'000;
+/// It keeps entity numbers as 32-bit integers.
+constexpr std::uint64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
+
+/// "a word longer than the STEP library reads in one piece (16000 bytes)".
+std::string LongerThanRead(std::string_view iWhat, std::string_view iCounted = "") {
+  return std::string(iWhat) + " longer than the STEP library reads in one piece (" + std::to_string(kLongestToken) +
+         " bytes" + std::string(iCounted) + ")";
+}
+
+/// Whether a character ends the token before it.
+bool EndsToken(char iChar) noexcept {
+  return IsSpace(iChar) || iChar == '(' || iChar == ')' || iChar == ',' || iChar == ';' || iChar == '=';
+}
+
 /// Reads a STEP file's text from its start, keeping count of the lines as an
-/// editor counts them (LF, CRLF and a lone CR each end one).
+/// editor counts them (LF, CRLF and a lone CR each end one). A refusal names
+/// its line, and the statement it is in (`line 12, #40: ...`).
 class Scanner {
  public:
   Scanner(std::string_view iText, const Text& iFile) : _text(iText), _file(iFile) {}
@@ -44,13 +73,7 @@ class Scanner {
       if (IsSpace(Peek())) {
         Step();
       } else if (Peek() == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
-        const std::uint32_t line = _line;
-        Step();
-        Step();
-        while (!AtEnd() && !(Peek() == '*' && _at + 1 < _text.size() && _text[_at + 1] == '/')) Step();
-        if (AtEnd()) RefuseAt(line, "a comment that does not end: the file is cut short");
-        Step();
-        Step();
+        SkipComment();
       } else {
         return;
       }
@@ -71,35 +94,68 @@ class Scanner {
     Refuse(std::string("expected ") + iChar + " after " + std::string(iAfter) + Found());
   }
 
-  /// Moves past the rest of a statement, to and with its `;`: strings,
-  /// comments and parentheses are followed, so that a `;` inside them does
-  /// not end it. `iFirstLine` is where the statement began.
+  /// Moves past `iChar` right after `iAfter`, with nothing between them: the
+  /// STEP library reads `HEADER;` and `ENDSEC;` as one word.
+  void ExpectRightAfter(char iChar, std::string_view iAfter) {
+    if (Peek() == iChar) return Step();
+    Refuse(std::string("expected ") + iChar + " right after " + std::string(iAfter) + Found());
+  }
+
+  /// Moves past the parameters of a statement and its `;`. `iFirstLine` is
+  /// where the statement began; `iWhat` names it in refusals (`#40`,
+  /// `FILE_NAME`).
   void SkipStatement(std::uint32_t iFirstLine, std::string_view iWhat) {
+    _statement = iWhat;
+    SkipParameters(iFirstLine);
+    SkipSpace();
+    if (AtEnd()) RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
+    if (Peek() != ';') Refuse("expected ; after the parameters" + Found());
+    Step();
+    _statement.clear();
+  }
+
+  /// Moves past a list of parameters in parentheses, from its `(`, with the
+  /// lists nested in it: strings and comments are followed, so that a `)`
+  /// inside them does not end it.
+  void SkipParameters(std::uint32_t iFirstLine) {
+    // The elements of the list open at each depth, and the length of the
+    // token being read.
+    std::array<std::size_t, kDeepestNesting + 1> elements{};
     int depth = 0;
-    while (!AtEnd()) {
+    std::size_t token = 0;
+    do {
+      if (AtEnd()) RefuseAt(iFirstLine, "the statement does not end: the file is cut short");
       const char c = Peek();
+      token = EndsToken(c) ? 0 : token + 1;
       if (c == '\'') {
         SkipString();
       } else if (c == '/' && _at + 1 < _text.size() && _text[_at + 1] == '*') {
-        SkipSpace();
+        SkipComment();
+      } else if (c == '#') {
+        SkipReference();
       } else {
-        if (c == '(') ++depth;
-        if (c == ')' && --depth < 0) Refuse(std::string(iWhat) + ": a ) that closes nothing");
-        if (c == ';') {
-          if (depth != 0) Refuse(std::string(iWhat) + ": " + std::to_string(depth) + " ( left open before its ;");
-          Step();
-          return;
-        }
+        if (token > kLongestToken) Refuse(LongerThanRead("a word"));
+        if (c == ';') Refuse(std::to_string(depth) + " ( left open before its ;");
+        if (c == '(' && ++depth > kDeepestNesting)
+          Refuse("parameters nested deeper than " + std::to_string(kDeepestNesting) +
+                 " levels, which the STEP library does not read");
+        if (c == '(') elements[depth] = 1;
+        if (c == ',' && ++elements[depth] > kMostElements)
+          Refuse("a list of more than " + std::to_string(kMostElements) +
+                 " elements, more than the STEP library reads in a reasonable time");
+        if (c == ')') --depth;
         Step();
+        continue;
       }
-    }
-    RefuseAt(iFirstLine, std::string(iWhat) + " does not end: the file is cut short");
+      token = 0;
+    } while (depth > 0);
   }
 
   /// A word of letters, digits, `_` and `-` (a keyword), possibly empty.
   std::string_view Word() {
     const std::size_t from = _at;
     while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_' || Peek() == '-')) Step();
+    if (_at - from > kLongestToken) Refuse(LongerThanRead("a word"));
     return _text.substr(from, _at - from);
   }
 
@@ -107,10 +163,13 @@ class Scanner {
   std::uint64_t Number() {
     if (!IsDigit(Peek())) Refuse("a # not followed by an entity number" + Found());
     std::uint64_t number = 0;
+    std::size_t digits = 0;
     while (IsDigit(Peek())) {
-      const auto digit = static_cast<std::uint64_t>(Peek() - '0');
-      if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) Refuse("an entity number too large");
-      number = number * 10 + digit;
+      number = number * 10 + static_cast<std::uint64_t>(Peek() - '0');
+      if (number > kLargestNumber)
+        Refuse("an entity number larger than " + std::to_string(kLargestNumber) +
+               ", the largest that the STEP library reads");
+      if (++digits > kLongestToken) Refuse(LongerThanRead("an entity number"));
       Step();
     }
     return number;
@@ -121,64 +180,135 @@ class Scanner {
     if (AtEnd()) return ": the file is cut short";
     std::string_view rest = _text.substr(_at, 24);
     rest = rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
-    return ", found " + QOBSafeQuote(rest);
+    return rest.empty() ? ", found the end of the line" : ", found " + QOBSafeQuote(rest);
   }
 
   [[noreturn]] void Refuse(std::string_view iWhat) const { RefuseAt(_line, iWhat); }
   [[noreturn]] void RefuseAt(std::uint32_t iLine, std::string_view iWhat) const {
-    throw QOBSceneError(_file.About("line " + std::to_string(iLine) + ": " + std::string(iWhat)));
+    const std::string in = _statement.empty() ? std::string() : ", " + _statement;
+    throw QOBSceneError(_file.About("line " + std::to_string(iLine) + in + ": " + std::string(iWhat)));
   }
 
+  /// Names the statement that refusals are in from now on (`#40`); empty
+  /// for none.
+  void In(std::string_view iStatement) { _statement = iStatement; }
+
  private:
+  /// Moves past a string and the white space after it, to the `,` or `)`
+  /// that must follow: the STEP library ends a string at the first quote
+  /// that spaces, line ends and a `,` or `)` follow, a doubled one too, and
+  /// reads a quote that none follow as more of the string.
   void SkipString() {
     const std::uint32_t line = _line;
+    const std::size_t from = _at;
     Step();
-    while (!AtEnd()) {
-      if (Peek() == '\'') {
-        Step();
-        if (Peek() != '\'') return;
-      }
+    for (;;) {
+      if (AtEnd()) RefuseAt(line, "a string that does not end: the file is cut short");
+      const char c = Peek();
       Step();
+      if (c != '\'') continue;
+      if (Peek() != '\'') break;
+      Step();
+      if (EndsStringForTheLibrary(_at))
+        Refuse("a string with '' before , or ), which the STEP library takes for the end of the string");
     }
-    RefuseAt(line, "a string that does not end: the file is cut short");
+    while (Peek() == ' ' || Peek() == '\r' || Peek() == '\n') Step();
+    if (_at - from > kLongestToken) RefuseAt(line, LongerThanRead("a string", ", with the white space after it"));
+    if (Peek() != ',' && Peek() != ')')
+      Refuse("expected , or ) after a string, with only spaces and line ends between them" + Found());
+  }
+
+  /// Whether the STEP library ends a string at a quote before `iAt`: what
+  /// follows it is spaces, line ends and `"`, then `,` or `)`.
+  bool EndsStringForTheLibrary(std::size_t iAt) const noexcept {
+    while (iAt < _text.size() && (_text[iAt] == ' ' || _text[iAt] == '\r' || _text[iAt] == '\n' || _text[iAt] == '"'))
+      ++iAt;
+    return iAt < _text.size() && (_text[iAt] == ',' || _text[iAt] == ')');
+  }
+
+  /// Moves past a reference to an entity (`#12`) among parameters. The STEP
+  /// library reads `#12 =` anywhere as the start of an entity instance.
+  void SkipReference() {
+    Step();
+    if (!IsDigit(Peek())) return;
+    const std::uint64_t number = Number();
+    std::size_t at = _at;
+    while (at < _text.size() && (_text[at] == ' ' || _text[at] == '\t')) ++at;
+    if (at < _text.size() && _text[at] == '=')
+      Refuse("#" + std::to_string(number) +
+             " = among the parameters, which the STEP library reads as another entity: a ) or ; is missing before it");
+  }
+
+  /// Moves past a comment.
+  void SkipComment() {
+    const std::uint32_t line = _line;
+    Step();
+    Step();
+    std::size_t lineStart = _at;
+    while (!AtEnd() && !(Peek() == '*' && _at + 1 < _text.size() && _text[_at + 1] == '/')) {
+      if (Peek() == '\n' || Peek() == '\r') lineStart = _at + 1;
+      Step();
+      if (_at - lineStart > kLongestToken) Refuse(LongerThanRead("a line of a comment"));
+    }
+    if (AtEnd()) RefuseAt(line, "a comment that does not end: the file is cut short");
+    Step();
+    Step();
   }
 
   std::string_view _text;
   const Text& _file;
   std::size_t _at = 0;
   std::uint32_t _line = 1;
+  std::string _statement;
 };
+
+/// Moves past the type of a simple entity instance or a header entity
+/// (`PRODUCT`, or `!USER` for one of the writer's own) to the `(` of its
+/// parameters; returns the type. `iExpected` says what is expected when
+/// there is none.
+std::string ExpectType(Scanner& ioScanner, std::string_view iExpected) {
+  if (ioScanner.Peek() == '!') ioScanner.Step();
+  const std::string type(ioScanner.Word());
+  if (type.empty()) ioScanner.Refuse("expected " + std::string(iExpected) + ioScanner.Found());
+  ioScanner.SkipSpace();
+  if (ioScanner.Peek() != '(') ioScanner.Refuse("expected ( after " + type + ioScanner.Found());
+  return type;
+}
 
 /// Skips the statements of a header section, up to and with its ENDSEC.
 void SkipHeaderSection(Scanner& ioScanner) {
   for (;;) {
     ioScanner.SkipSpace();
     if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its HEADER section: it is cut short");
-    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.ExpectRightAfter(';', "ENDSEC");
     const std::uint32_t line = ioScanner.Line();
-    const std::string_view keyword = ioScanner.Word();
-    if (keyword.empty()) ioScanner.Refuse("expected a header entity or ENDSEC" + ioScanner.Found());
-    ioScanner.SkipStatement(line, std::string(keyword));
+    const std::string keyword = ExpectType(ioScanner, "a header entity or ENDSEC;");
+    ioScanner.SkipStatement(line, keyword);
   }
 }
+
 
 /// Reads the entity instances of a DATA section, up to and with its ENDSEC.
 void ReadDataSection(Scanner& ioScanner, std::vector<Statement>& oStatements) {
   for (;;) {
     ioScanner.SkipSpace();
     if (ioScanner.AtEnd()) ioScanner.Refuse("the file ends inside its DATA section: it is cut short");
-    if (ioScanner.Take("ENDSEC")) return ioScanner.Expect(';', "ENDSEC");
+    if (ioScanner.Take("ENDSEC")) return ioScanner.ExpectRightAfter(';', "ENDSEC");
     if (ioScanner.Peek() != '#')
       ioScanner.Refuse("expected an entity instance such as #12 = ..., or ENDSEC" + ioScanner.Found());
     const std::uint32_t line = ioScanner.Line();
     const std::size_t begin = ioScanner.Position();
     ioScanner.Step();
     const std::uint64_t id = ioScanner.Number();
-    ioScanner.Expect('=', "#" + std::to_string(id));
+    const std::string name = "#" + std::to_string(id);
+    ioScanner.In(name);
+    if (id == 0) ioScanner.Refuse("the STEP library reads no entity numbered 0");
+    // The STEP library reads `#12 =` as one word, with only spaces between.
+    while (ioScanner.Peek() == ' ' || ioScanner.Peek() == '\t') ioScanner.Step();
+    ioScanner.ExpectRightAfter('=', "the entity number and spaces");
     ioScanner.SkipSpace();
-    if (ioScanner.Peek() != '(' && ioScanner.Word().empty())
-      ioScanner.Refuse("#" + std::to_string(id) + " = is followed by no entity" + ioScanner.Found());
-    ioScanner.SkipStatement(line, "#" + std::to_string(id));
+    if (ioScanner.Peek() != '(') ExpectType(ioScanner, "an entity type after =");
+    ioScanner.SkipStatement(line, name);
     oStatements.push_back({id, line, begin, ioScanner.Position()});
   }
 }
@@ -195,32 +325,35 @@ std::size_t StartOfContent(std::string_view iText) noexcept {
 Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _source(QOBSafeText(iSource)) {
   Scanner scanner(iText, *this);
   while (scanner.Position() < StartOfContent(iText)) scanner.Step();
-  if (!scanner.Take("ISO-10303-21")) scanner.Refuse("not a STEP file: it does not start with ISO-10303-21;");
-  scanner.Expect(';', "ISO-10303-21");
+  if (!scanner.Take("ISO-10303-21;")) scanner.Refuse("not a STEP file: it does not start with ISO-10303-21;");
   bool header = false, data = false;
   for (;;) {
     scanner.SkipSpace();
     if (scanner.AtEnd()) scanner.Refuse("the file ends before END-ISO-10303-21;: it is cut short");
     if (scanner.Take("END-ISO-10303-21")) {
-      scanner.Expect(';', "END-ISO-10303-21");
+      scanner.ExpectRightAfter(';', "END-ISO-10303-21");
       break;
     }
+    const std::string found = scanner.Found();
     const std::string_view section = scanner.Word();
     if (section == "HEADER" && !header && !data) {
       header = true;
-      scanner.Expect(';', "HEADER");
+      scanner.ExpectRightAfter(';', "HEADER");
       SkipHeaderSection(scanner);
     } else if (section == "DATA" && header) {
       data = true;
-      // A DATA section may carry a name and schemas in parentheses.
-      scanner.SkipStatement(scanner.Line(), "DATA");
+      // A DATA section may carry a name and schemas in parentheses, which
+      // the STEP library does not read.
+      if (scanner.Peek() == '(')
+        scanner.Refuse("a DATA section with a name or schemas, which the STEP library does not read");
+      scanner.ExpectRightAfter(';', "DATA");
       ReadDataSection(scanner, _statements);
     } else if (section == "ANCHOR" || section == "REFERENCE" || section == "SIGNATURE") {
       scanner.Expect(';', section);
       SkipHeaderSection(scanner);
     } else {
-      scanner.Refuse(std::string(header ? "expected a DATA section or END-ISO-10303-21;" : "expected the HEADER section") +
-                     scanner.Found());
+      scanner.Refuse(
+          std::string(header ? "expected a DATA section or END-ISO-10303-21;" : "expected the HEADER section") + found);
     }
   }
   if (!data) scanner.Refuse("the file has no DATA section");
@@ -231,9 +364,9 @@ Text::Text(std::string_view iText, std::string_view iSource) : _text(iText), _so
   const auto twice = std::adjacent_find(_statements.begin(), _statements.end(),
                                         [](const Statement& a, const Statement& b) { return a.id == b.id; });
   if (twice != _statements.end())
-    throw QOBSceneError(About("line " + std::to_string((twice + 1)->line) + ": a second entity numbered #" +
-                              std::to_string(twice->id) + " (the first is on line " + std::to_string(twice->line) +
-                              ")"));
+    throw QOBSceneError(About("line " + std::to_string((twice + 1)->line) + ", #" + std::to_string(twice->id) +
+                              ": a second entity of this number (the first is on line " +
+                              std::to_string(twice->line) + ")"));
 }
 
 const Statement* Text::Find(std::uint64_t iId) const noexcept {
@@ -444,6 +577,24 @@ void AppendLatin(unsigned char iByte, int iPart, std::string& ioOut) {
   if (wide.Length() == 1) return AppendCodePoint(wide.Value(1), ioOut);
   AppendCodePoint(0xFFFD, ioOut);
 }
+
+/// Appends valid UTF-8 as it is, and any other byte as safe text shows it.
+void DecodeUtf8(std::string_view iBytes, std::string& ioText) {
+  for (std::size_t at = 0; at < iBytes.size();) {
+    const auto byte = static_cast<unsigned char>(iBytes[at]);
+    const std::size_t length = byte < 0x80 ? 1 : Utf8Length(iBytes.substr(at));
+    if (length) {
+      ioText.append(iBytes.substr(at, length));
+      at += length;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    ioText += "\\x";
+    ioText += kHex[byte >> 4];
+    ioText += kHex[byte & 0xF];
+    ++at;
+  }
+}
 }  // namespace
 
 const std::vector<std::string_view>& CodePageNames() {
@@ -470,25 +621,22 @@ CodePage::CodePage(std::string_view iName) {
   throw QOBSceneError("--step-codepage: " + QOBSafeQuote(iName) + " is no code page this build knows (" + names + ")");
 }
 
-void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
-  if (_format < 0) {
-    // Valid UTF-8 stays as it is; any other byte is shown as safe text
-    // shows it.
-    for (std::size_t at = 0; at < iBytes.size();) {
-      if (const std::size_t length = Utf8Length(iBytes.substr(at))) {
-        ioText.append(iBytes.substr(at, length));
-        at += length;
-        continue;
-      }
-      static constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(iBytes[at++]);
-      ioText += "\\x";
-      ioText += kHex[byte >> 4];
-      ioText += kHex[byte & 0xF];
-    }
-    return;
+bool CodePage::TakesNext(unsigned char iByte) const noexcept {
+  switch (_format) {
+    case Resource_FormatType_SJIS: return (iByte >= 0x81 && iByte <= 0x9F) || (iByte >= 0xE0 && iByte <= 0xFC);
+    case Resource_FormatType_GBK:
+    case Resource_FormatType_Big5: return iByte >= 0x81 && iByte <= 0xFE;
+    default: return false;
   }
-  const std::string bytes(iBytes);
+}
+
+void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
+  if (_format < 0) return DecodeUtf8(iBytes, ioText);
+  // Open CASCADE's converters of double-byte code pages take the byte after
+  // a lead byte without looking for the end of the text, and go on after
+  // it: a second NUL stops them there.
+  std::string bytes(iBytes);
+  bytes.push_back('\0');
   TCollection_ExtendedString wide;
   Resource_Unicode::ConvertFormatToUnicode(static_cast<Resource_FormatType>(_format), bytes.c_str(), wide);
   for (int i = 1; i <= wide.Length(); ++i) {
@@ -504,54 +652,85 @@ void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
   }
 }
 
+namespace {
+/// Decodes the text of a string parameter. An escape gives its code points;
+/// the bytes between escapes gather into a run that the code page reads
+/// whole, since a character of a double-byte code page may end in an ASCII
+/// byte (`\x83\x41` is one in Shift JIS).
+class StringDecoder {
+ public:
+  StringDecoder(std::string_view iText, const CodePage& iCodePage) : _text(iText), _codePage(iCodePage) {}
+
+  std::string Decode() {
+    while (_at < _text.size())
+      if (_text[_at] != '\\' || !Escape()) Plain();
+    Flush();
+    return std::move(_out);
+  }
+
+ private:
+  /// Reads the escape at a backslash; false when there is none.
+  bool Escape() {
+    const std::string_view rest = _text.substr(_at);
+    if (rest.substr(0, 2) == "\\\\") {
+      _run += '\\';
+      _at += 2;
+    } else if (rest.size() >= 4 && rest.substr(0, 3) == "\\S\\") {
+      Flush();
+      AppendLatin(static_cast<unsigned char>(rest[3]) | 0x80, _part, _out);
+      _at += 4;
+    } else if (rest.size() >= 4 && rest[1] == 'P' && rest[3] == '\\' && rest[2] >= 'A' && rest[2] <= 'I') {
+      _part = rest[2] - 'A' + 1;
+      _at += 4;
+    } else if (rest.substr(0, 3) == "\\X\\" && Hex(rest, 3, 2) >= 0) {
+      Flush();
+      AppendCodePoint(static_cast<std::uint32_t>(Hex(rest, 3, 2)), _out);
+      _at += 5;
+    } else if (rest.substr(0, 4) == "\\X2\\" || rest.substr(0, 4) == "\\X4\\") {
+      Flush();
+      std::size_t from = _at + 4;
+      if (!DecodeWideRun(_text, from, rest[2] == '2' ? 4 : 8, _out)) return false;
+      _at = from;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  /// Moves a byte that is no escape into the run: a doubled quote as one,
+  /// the lead byte of a double-byte character with the byte after it.
+  void Plain() {
+    const auto byte = static_cast<unsigned char>(_text[_at]);
+    if (_codePage.TakesNext(byte) && _at + 1 == _text.size()) {
+      // A character cut short.
+      Flush();
+      AppendCodePoint(0xFFFD, _out);
+      ++_at;
+      return;
+    }
+    const bool pair = _at + 1 < _text.size() && ((byte == '\'' && _text[_at + 1] == '\'') || _codePage.TakesNext(byte));
+    _run.append(_text.substr(_at, byte == '\'' && pair ? 1 : pair ? 2 : 1));
+    _at += pair ? 2 : 1;
+  }
+
+  void Flush() {
+    _codePage.Decode(_run, _out);
+    _run.clear();
+  }
+
+  std::string_view _text;
+  const CodePage& _codePage;
+  std::size_t _at = 0;
+  /// The part of ISO 8859 that `\S\` reads in, which `\P?\` chooses.
+  int _part = 1;
+  std::string _run;
+  std::string _out;
+};
+}  // namespace
+
 std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage) {
   if (iParameter.size() < 2 || iParameter.front() != '\'' || iParameter.back() != '\'') return {};
-  const std::string_view text = iParameter.substr(1, iParameter.size() - 2);
-  std::string out;
-  out.reserve(text.size());
-  int part = 1;
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    if (c == '\'' && at + 1 < text.size() && text[at + 1] == '\'') {
-      out += '\'';
-      at += 2;
-    } else if (c == '\\') {
-      const std::string_view rest = text.substr(at);
-      if (rest.substr(0, 2) == "\\\\") {
-        out += '\\';
-        at += 2;
-      } else if (rest.size() >= 4 && rest.substr(0, 3) == "\\S\\") {
-        AppendLatin(static_cast<unsigned char>(rest[3]) | 0x80, part, out);
-        at += 4;
-      } else if (rest.size() >= 4 && rest[1] == 'P' && rest[3] == '\\' && rest[2] >= 'A' && rest[2] <= 'I') {
-        part = rest[2] - 'A' + 1;
-        at += 4;
-      } else if (rest.substr(0, 3) == "\\X\\" && Hex(rest, 3, 2) >= 0) {
-        AppendCodePoint(static_cast<std::uint32_t>(Hex(rest, 3, 2)), out);
-        at += 5;
-      } else if (rest.substr(0, 4) == "\\X2\\" || rest.substr(0, 4) == "\\X4\\") {
-        std::size_t from = at + 4;
-        if (DecodeWideRun(text, from, rest[2] == '2' ? 4 : 8, out)) {
-          at = from;
-        } else {
-          out += '\\';
-          ++at;
-        }
-      } else {
-        out += '\\';
-        ++at;
-      }
-    } else if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-      ++at;
-    } else {
-      std::size_t end = at;
-      while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
-      iCodePage.Decode(text.substr(at, end - at), out);
-      at = end;
-    }
-  }
-  return out;
+  return StringDecoder(iParameter.substr(1, iParameter.size() - 2), iCodePage).Decode();
 }
 
 }  // namespace QOBStep

@@ -58,7 +58,7 @@ class Text {
   std::vector<Statement> _statements;
 };
 
-/// How the bytes of a string that are no escape and no ASCII are read.
+/// How the bytes of a string that are no escape are read.
 class CodePage {
  public:
   /// None: valid UTF-8 stays, other bytes are shown as `\xff`.
@@ -66,9 +66,11 @@ class CodePage {
   /// One of QOBStepCodePages() (any case); raises QOBSceneError for another.
   explicit CodePage(std::string_view iName);
 
-  /// Appends to `ioText` the UTF-8 of the bytes `iBytes`, none of them
-  /// ASCII.
+  /// Appends to `ioText` the UTF-8 of the bytes `iBytes`.
   void Decode(std::string_view iBytes, std::string& ioText) const;
+  /// Whether `iByte` leads a character of two bytes whose second may be any
+  /// byte (Shift JIS, GBK, Big5), a backslash or an ASCII letter among them.
+  bool TakesNext(unsigned char iByte) const noexcept;
 
  private:
   /// The Open CASCADE format of the code page; -1 for none.

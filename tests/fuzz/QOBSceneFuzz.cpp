@@ -5,6 +5,7 @@
 
 #include "QOBBrowseSession.h"
 #include "QOBReliability.h"
+#include "QOBStepFile.h"
 
 namespace {
 using namespace QOBReliability;
@@ -20,6 +21,12 @@ constexpr std::size_t kMostNodes = 6;
 constexpr std::uint64_t kMostCalls = 200'000;
 
 constexpr const char* kSource = "fuzz";
+
+/// The most objects a STEP file's scene may hold here: a small file whose
+/// usages share their parts makes millions of occurrences, and a scene of
+/// tens of thousands takes every command seconds under the sanitizers. The
+/// refusal of more is fuzzed as well.
+constexpr std::uint64_t kMostStepObjects = 2'000;
 
 /// Builds the library's document types before the first input: the calls
 /// that build them are made once in a process, and every input's runs must
@@ -50,34 +57,30 @@ std::vector<CommandLine> Commands(const QOBMemScene& iScene) {
   }
   return kept;
 }
-}  // namespace
 
-std::vector<std::string> QOBFuzzScene(std::string_view iText) {
-  BuildTheConstantsOnce();
-  std::vector<std::string> problems;
-  const std::string text(iText);
-  const QOBBrowseSceneLoader load = [&](const std::string&) { return QOBLoadScene(text, kSource); };
+/// What is wrong with the run of a scene that `iLoad` refuses: it must exit
+/// with status 2, print nothing and say why in one line. Returns that line
+/// with the problems.
+std::string RefusalProblems(const QOBBrowseSceneLoader& iLoad, std::vector<std::string>& ioProblems) {
+  const Outcome refused = Browse({kSource, "check"}, iLoad);
+  const std::string prefix = std::string("qob-browse: ") + kSource + ": ";
+  if (refused.status != 2) ioProblems.push_back("a refused scene exits with " + std::to_string(refused.status));
+  if (!refused.err.starts_with(prefix) || std::count(refused.err.begin(), refused.err.end(), '\n') != 1)
+    ioProblems.push_back("a refused scene is not refused with one line: " + refused.err);
+  if (!refused.out.empty()) ioProblems.push_back("a refused scene prints: " + refused.out);
+  return refused.err.substr(std::min(prefix.size(), refused.err.size()));
+}
 
-  QOBSceneFile file;
-  try {
-    file = load(kSource);
-  } catch (const QOBSceneError&) {
-    const Outcome refused = Browse({kSource, "check"}, load);
-    const std::string prefix = std::string("qob-browse: ") + kSource + ": ";
-    if (refused.status != 2) problems.push_back("a refused scene exits with " + std::to_string(refused.status));
-    if (!refused.err.starts_with(prefix) || std::count(refused.err.begin(), refused.err.end(), '\n') != 1)
-      problems.push_back("a refused scene is not refused with one line: " + refused.err);
-    if (!refused.out.empty()) problems.push_back("a refused scene prints: " + refused.out);
-    return problems;
-  }
-
-  const std::uint64_t salt = std::hash<std::string_view>{}(iText);
+/// Runs every command on a scene that `iLoad` loads as `iFile`, once
+/// without a fault and once with a fault at a call chosen by `iSalt`.
+void RunCommands(const QOBSceneFile& iFile, const QOBBrowseSceneLoader& iLoad, std::uint64_t iSalt,
+                 std::vector<std::string>& ioProblems) {
   std::uint64_t line = 0;
-  for (const CommandLine& command : Commands(*file.scene)) {
+  for (const CommandLine& command : Commands(*iFile.scene)) {
     const std::string name = command.Describe();
     const auto run = [&](std::vector<std::string> iOptions) {
       iOptions.insert(iOptions.end(), {"--json", "--max-calls", std::to_string(kMostCalls)});
-      return Browse(command.Arguments(kSource, iOptions), load);
+      return Browse(command.Arguments(kSource, iOptions), iLoad);
     };
     const Outcome clean = run({});
     Json baseline = Json::parse(clean.out, nullptr, false);
@@ -85,17 +88,77 @@ std::vector<std::string> QOBFuzzScene(std::string_view iText) {
       // Stopped at the work limit: still it must have released everything.
       if (baseline.is_discarded() || !baseline["stopped"].is_string() ||
           baseline["references"] != Json{{"balanced", true}})
-        problems.push_back(name + ": not stopped cleanly after " + std::to_string(kMostCalls) + " calls: " + clean.err);
+        ioProblems.push_back(name + ": not stopped cleanly after " + std::to_string(kMostCalls) +
+                             " calls: " + clean.err);
       continue;
     }
-    for (const std::string& problem : CleanRunProblems(clean)) problems.push_back(name + ": " + problem);
+    for (const std::string& problem : CleanRunProblems(clean)) ioProblems.push_back(name + ": " + problem);
     if (baseline.is_discarded() || !baseline["callCount"].is_number_unsigned()) continue;
     const std::uint64_t calls = baseline["callCount"].get<std::uint64_t>();
     if (calls == 0) continue;
-    const std::uint64_t failAt = 1 + (salt + ++line * 0x9e3779b97f4a7c15u) % calls;
+    const std::uint64_t failAt = 1 + (iSalt + ++line * 0x9e3779b97f4a7c15u) % calls;
     for (const std::string& problem :
          FaultRunProblems(command.Command(), baseline, run({"--fail-at", std::to_string(failAt)}), failAt))
-      problems.push_back(name + " --fail-at " + std::to_string(failAt) + ": " + problem);
+      ioProblems.push_back(name + " --fail-at " + std::to_string(failAt) + ": " + problem);
   }
+}
+
+/// The names of a scene's objects, in order, each with its source.
+std::vector<std::string> NamesAndSources(const QOBSceneFile& iFile) {
+  std::vector<std::string> names;
+  for (const QOBMemObject* object : iFile.scene->Objects())
+    names.push_back(object->Name() + " " +
+                    (object->Index() < iFile.sources.size() ? iFile.sources[object->Index()] : std::string()));
+  return names;
+}
+
+/// Whether a STEP file's refusal names its place: a line, or the file as a
+/// whole for a structure that is empty or too large.
+bool NamesThePlace(const std::string& iMessage) {
+  static constexpr std::string_view kWholeFile[] = {"the file holds no product structure", "the structure has ",
+                                                    "the structure makes "};
+  return iMessage.starts_with("line ") ||
+         std::any_of(std::begin(kWholeFile), std::end(kWholeFile),
+                     [&](std::string_view iStart) { return iMessage.starts_with(iStart); });
+}
+}  // namespace
+
+std::vector<std::string> QOBFuzzScene(std::string_view iText) {
+  BuildTheConstantsOnce();
+  std::vector<std::string> problems;
+  const std::string text(iText);
+  const QOBBrowseSceneLoader load = [&](const std::string&) { return QOBLoadScene(text, kSource); };
+  QOBSceneFile file;
+  try {
+    file = load(kSource);
+  } catch (const QOBSceneError&) {
+    RefusalProblems(load, problems);
+    return problems;
+  }
+  RunCommands(file, load, std::hash<std::string_view>{}(iText), problems);
+  return problems;
+}
+
+std::vector<std::string> QOBFuzzStep(std::string_view iText) {
+  BuildTheConstantsOnce();
+  std::vector<std::string> problems;
+  // Each input is read in a code page of its own choosing, or in none.
+  const std::uint64_t salt = std::hash<std::string_view>{}(iText);
+  const std::vector<std::string_view>& codePages = QOBStepCodePages();
+  QOBStepOptions options;
+  options.maxObjects = kMostStepObjects;
+  if (const std::size_t choice = salt % (codePages.size() + 1); choice < codePages.size())
+    options.codePage = codePages[choice];
+  const QOBBrowseSceneLoader load = [&](const std::string&) { return QOBLoadStep(iText, kSource, options); };
+  QOBSceneFile file;
+  try {
+    file = load(kSource);
+  } catch (const QOBSceneError&) {
+    const std::string message = RefusalProblems(load, problems);
+    if (!NamesThePlace(message)) problems.push_back("a refused STEP file is refused without its place: " + message);
+    return problems;
+  }
+  if (NamesAndSources(load(kSource)) != NamesAndSources(file)) problems.push_back("a second load names otherwise");
+  RunCommands(file, load, salt, problems);
   return problems;
 }

@@ -5,8 +5,10 @@
 
 std::string TestScenePath(const std::string& iRelative) { return std::string(QOB_TEST_SCENES) + "/" + iRelative; }
 
-void QOBSceneFileTest::Load(const std::string& iRelative) {
-  _file = QOBLoadSceneFile(TestScenePath(iRelative));
+void QOBSceneFileTest::Load(const std::string& iRelative) { Use(QOBLoadSceneFile(TestScenePath(iRelative))); }
+
+void QOBSceneFileTest::Use(QOBSceneFile iFile) {
+  _file = std::move(iFile);
   _activation = std::make_unique<QOBMemScene::Activation>(*_file.scene);
   _helper = std::make_unique<QOBSceneHelper>(*_file.scene, _file.helper);
   _before = _file.scene->Snapshot();

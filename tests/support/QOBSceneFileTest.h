@@ -19,6 +19,10 @@ class QOBSceneFileTest : public ::testing::Test {
  protected:
   /// Loads `tests/scenes/<iRelative>` and makes it the active scene.
   void Load(const std::string& iRelative);
+  /// Makes a scene loaded otherwise (a STEP file's) the active scene.
+  void Use(QOBSceneFile iFile);
+  /// The scene as loaded, with what the loader noted of it.
+  const QOBSceneFile& File() const { return _file; }
   void TearDown() override;
 
   QOBMemScene& Scene() { return *_file.scene; }

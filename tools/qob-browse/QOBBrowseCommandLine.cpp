@@ -214,8 +214,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
                "run the platform strictly: each query hands out a pointer of its own, freed on its last release, "
                "and a call through a released pointer raises");
   app.add_option("--step-codepage", stepOptions.codePage,
-                 "read the bytes of a STEP file's names that are not UTF-8 in this code page (cp1251, "
-                 "iso8859-1, sjis, gb, ...)")
+                 "read the bytes of a STEP file's names that are not ASCII in this code page (cp1251, "
+                 "iso8859-1, sjis, gb, ...), not as UTF-8")
       ->check(kCodePage);
   app.add_option("--max-objects", stepOptions.maxObjects,
                  "refuse a STEP file whose scene would hold more than N objects, occurrences included "
