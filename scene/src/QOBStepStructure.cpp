@@ -103,10 +103,12 @@ std::uint64_t Id(const Handle(StepData_StepModel)& iModel, const Handle(Standard
 }
 
 /// The decoded string parameter `iParameter` of entity `#iId`, when it is
-/// written as a string.
-std::string StringParameter(const Text& iText, const CodePage& iCodePage, std::uint64_t iId, std::size_t iParameter) {
+/// written as a string; `oShownAsBytes` is set when a byte of it could not
+/// be read as UTF-8.
+std::string StringParameter(const Text& iText, const CodePage& iCodePage, std::uint64_t iId, std::size_t iParameter,
+                            bool* oShownAsBytes = nullptr) {
   const Statement* statement = iText.Find(iId);
-  return statement ? DecodeString(iText.Parameter(*statement, iParameter), iCodePage) : std::string();
+  return statement ? DecodeString(iText.Parameter(*statement, iParameter), iCodePage, oShownAsBytes) : std::string();
 }
 
 /// Whether a name says nothing: empty, or white space alone, which some
@@ -117,9 +119,15 @@ bool IsBlank(std::string_view iName) noexcept {
 
 /// The name of entity `#iId` (a product, a usage): its decoded `name`
 /// (parameter 1), else its `id` (parameter 0); empty when both are blank.
-std::string NameOrId(const Text& iText, const CodePage& iCodePage, std::uint64_t iId) {
-  for (const std::size_t parameter : {1, 0})
-    if (std::string name = StringParameter(iText, iCodePage, iId, parameter); !IsBlank(name)) return name;
+/// `oShownAsBytes` is set when a byte of the name could not be read.
+std::string NameOrId(const Text& iText, const CodePage& iCodePage, std::uint64_t iId, bool& oShownAsBytes) {
+  for (const std::size_t parameter : {1, 0}) {
+    bool shownAsBytes = false;
+    if (std::string name = StringParameter(iText, iCodePage, iId, parameter, &shownAsBytes); !IsBlank(name)) {
+      oShownAsBytes = shownAsBytes;
+      return name;
+    }
+  }
   return {};
 }
 
@@ -204,7 +212,7 @@ class StructureReader {
     const Handle(StepBasic_Product)& product = formation->OfProduct();
     if (product.IsNull()) RefuseLink(_text, Id(_model, formation), 2, "PRODUCT");
     const std::uint64_t productId = Id(_model, product);
-    std::string name = NameOrId(_text, _codePage, productId);
+    std::string name = Name(productId);
     _products[definition.get()] = _structure.products.size();
     _byFormation[formation.get()].push_back(_structure.products.size());
     _byProduct[product.get()].push_back(_structure.products.size());
@@ -219,7 +227,7 @@ class StructureReader {
     const std::uint64_t id = Id(_model, usage);
     const std::size_t relating = ProductOf(usage->RelatingProductDefinition(), id, 3);
     const std::size_t related = ProductOf(usage->RelatedProductDefinition(), id, 4);
-    std::string name = NameOrId(_text, _codePage, id);
+    std::string name = Name(id);
     _structure.products[relating].usages.push_back(_structure.usages.size());
     _structure.products[related].used = true;
     _structure.usages.push_back(Usage{id, relating, related, std::move(name)});
@@ -332,17 +340,48 @@ class StructureReader {
     _structure.products[iOwner].documents.push_back(at->second);
   }
 
-  /// The STEP library's warnings about the entities of the structure.
+  /// The name of a product or usage, noting one whose bytes are no UTF-8.
+  std::string Name(std::uint64_t iId) {
+    bool shownAsBytes = false;
+    std::string name = NameOrId(_text, _codePage, iId, shownAsBytes);
+    if (shownAsBytes && _namesShownAsBytes++ == 0) _firstShownAsBytes = iId;
+    return name;
+  }
+
+  /// ", and so do the names of N more entities", for `iMore` of them.
+  static std::string AndSoDo(std::size_t iMore) {
+    if (iMore == 0) return {};
+    if (iMore == 1) return ", and so does the name of 1 more entity";
+    return ", and so do the names of " + std::to_string(iMore) + " more entities";
+  }
+
+  /// "line L, #N TYPE", where a warning about entity `#iId` is.
+  std::string Place(std::uint64_t iId) const {
+    const Statement* statement = _text.Find(iId);
+    return (statement ? "line " + std::to_string(statement->line) + ", " : std::string()) + "#" +
+           std::to_string(iId) + " " + TypeOf(_text, iId);
+  }
+
+  /// The warnings about the structure: the names read without a code page
+  /// that are not UTF-8 (once, at the first of them), then the STEP
+  /// library's own.
   void Warn() {
+    if (_namesShownAsBytes > 0)
+      _structure.warnings.push_back(
+          {Place(_firstShownAsBytes),
+           "its name holds bytes that are not UTF-8, shown as \\xhh" + AndSoDo(_namesShownAsBytes - 1) +
+               "; --step-codepage NAME reads them in the code page they were written in"});
+    WarnOfTheLibrary();
+  }
+
+  /// The STEP library's warnings about the entities of the structure.
+  void WarnOfTheLibrary() {
     const Standard_Integer count = _model->NbEntities();
     for (Standard_Integer number = 1; number <= count; ++number) {
       const Handle(Interface_Check)& check = _model->Check(number, Standard_True);
       if (check.IsNull() || (check->NbWarnings() == 0 && check->NbFails() == 0)) continue;
       if (!_used.contains(number)) continue;
-      const std::uint64_t id = Id(_model, _model->Value(number));
-      const Statement* statement = _text.Find(id);
-      const std::string place = (statement ? "line " + std::to_string(statement->line) + ", " : std::string()) +
-                                "#" + std::to_string(id) + " " + TypeOf(_text, id);
+      const std::string place = Place(Id(_model, _model->Value(number)));
       for (Standard_Integer i = 1; i <= check->NbFails(); ++i)
         _structure.warnings.push_back({place, std::string(check->CFail(i))});
       for (Standard_Integer i = 1; i <= check->NbWarnings(); ++i)
@@ -363,6 +402,10 @@ class StructureReader {
   std::unordered_map<StepRepr_Representation*, std::vector<StepRepr_Representation*>> _related;
   /// The model's numbers of the entities the structure is made of.
   std::unordered_set<Standard_Integer> _used;
+  /// How many names were shown with bytes that are no UTF-8, and the entity
+  /// of the first.
+  std::size_t _namesShownAsBytes = 0;
+  std::uint64_t _firstShownAsBytes = 0;
 };
 
 }  // namespace

@@ -578,8 +578,10 @@ void AppendLatin(unsigned char iByte, int iPart, std::string& ioOut) {
   AppendCodePoint(0xFFFD, ioOut);
 }
 
-/// Appends valid UTF-8 as it is, and any other byte as safe text shows it.
-void DecodeUtf8(std::string_view iBytes, std::string& ioText) {
+/// Appends valid UTF-8 as it is, and any other byte as safe text shows it;
+/// false when there was such a byte.
+bool DecodeUtf8(std::string_view iBytes, std::string& ioText) {
+  bool decoded = true;
   for (std::size_t at = 0; at < iBytes.size();) {
     const auto byte = static_cast<unsigned char>(iBytes[at]);
     const std::size_t length = byte < 0x80 ? 1 : Utf8Length(iBytes.substr(at));
@@ -592,8 +594,10 @@ void DecodeUtf8(std::string_view iBytes, std::string& ioText) {
     ioText += "\\x";
     ioText += kHex[byte >> 4];
     ioText += kHex[byte & 0xF];
+    decoded = false;
     ++at;
   }
+  return decoded;
 }
 }  // namespace
 
@@ -630,7 +634,7 @@ bool CodePage::TakesNext(unsigned char iByte) const noexcept {
   }
 }
 
-void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
+bool CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
   if (_format < 0) return DecodeUtf8(iBytes, ioText);
   // Open CASCADE's converters of double-byte code pages take the byte after
   // a lead byte without looking for the end of the text, and go on after
@@ -650,6 +654,7 @@ void CodePage::Decode(std::string_view iBytes, std::string& ioText) const {
     }
     AppendCodePoint(code, ioText);
   }
+  return true;
 }
 
 namespace {
@@ -660,6 +665,9 @@ namespace {
 class StringDecoder {
  public:
   StringDecoder(std::string_view iText, const CodePage& iCodePage) : _text(iText), _codePage(iCodePage) {}
+
+  /// Whether a byte that is no UTF-8 was shown as `\xff`.
+  bool shownAsBytes = false;
 
   std::string Decode() {
     while (_at < _text.size())
@@ -714,7 +722,7 @@ class StringDecoder {
   }
 
   void Flush() {
-    _codePage.Decode(_run, _out);
+    if (!_codePage.Decode(_run, _out)) shownAsBytes = true;
     _run.clear();
   }
 
@@ -728,9 +736,12 @@ class StringDecoder {
 };
 }  // namespace
 
-std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage) {
+std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage, bool* oShownAsBytes) {
   if (iParameter.size() < 2 || iParameter.front() != '\'' || iParameter.back() != '\'') return {};
-  return StringDecoder(iParameter.substr(1, iParameter.size() - 2), iCodePage).Decode();
+  StringDecoder decoder(iParameter.substr(1, iParameter.size() - 2), iCodePage);
+  std::string text = decoder.Decode();
+  if (oShownAsBytes && decoder.shownAsBytes) *oShownAsBytes = true;
+  return text;
 }
 
 }  // namespace QOBStep

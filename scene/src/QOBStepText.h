@@ -66,8 +66,9 @@ class CodePage {
   /// One of QOBStepCodePages() (any case); raises QOBSceneError for another.
   explicit CodePage(std::string_view iName);
 
-  /// Appends to `ioText` the UTF-8 of the bytes `iBytes`.
-  void Decode(std::string_view iBytes, std::string& ioText) const;
+  /// Appends to `ioText` the UTF-8 of the bytes `iBytes`; false when it
+  /// showed a byte as `\xff`, which only happens without a code page.
+  bool Decode(std::string_view iBytes, std::string& ioText) const;
   /// Whether `iByte` leads a character of two bytes whose second may be any
   /// byte (Shift JIS, GBK, Big5), a backslash or an ASCII letter among them.
   bool TakesNext(unsigned char iByte) const noexcept;
@@ -82,7 +83,8 @@ const std::vector<std::string_view>& CodePageNames();
 
 /// The text of a string parameter (`'...'` as written, with its escapes:
 /// `''`, `\\`, `\S\`, `\P?\`, `\X\`, `\X2\`, `\X4\`) in UTF-8; empty for
-/// `$` or anything that is no string.
-std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage);
+/// `$` or anything that is no string. `oShownAsBytes`, when given, is set
+/// when a byte that is no UTF-8 was shown as `\xff`.
+std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage, bool* oShownAsBytes = nullptr);
 
 }  // namespace QOBStep

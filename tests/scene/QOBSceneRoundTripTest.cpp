@@ -144,7 +144,14 @@ TEST_P(StepFileRoundTripTest, PrintedSceneAnswersAsTheFile) {
   if (fs::path(GetParam()).filename() == "(absent)")
     GTEST_SKIP() << fs::path(GetParam()).parent_path().string() << " is absent";
   const std::string text = Text(GetParam());
-  const QOBBrowseSceneLoader load = Loader([text] { return QOBLoadStep(text, kSceneName); });
+  // The read's warnings (names without a code page that are not UTF-8, the
+  // STEP library's own) are about the file, not about the scene it became:
+  // the printed scene has none to give.
+  const QOBBrowseSceneLoader load = Loader([text] {
+    QOBSceneFile file = QOBLoadStep(text, kSceneName);
+    file.typeWarnings.clear();
+    return file;
+  });
   // Each command line parses the file again: a dozen of them, spread over
   // the objects, keep the test within seconds on the larger files.
   for (const std::string& problem : RoundTripProblems(load, 12)) ADD_FAILURE() << problem;

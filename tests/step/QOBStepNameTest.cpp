@@ -3,10 +3,12 @@
 // a real file of another CAD system whose names are cp1251 bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "QOBSceneFileTest.h"
 #include "QOBStepBuilder.h"
@@ -14,13 +16,15 @@
 
 namespace {
 
-/// A product's name as the file writes it, the code page it is read in, and
-/// the name of its objects.
+/// A product's name as the file writes it, the code page it is read in, the
+/// name of its objects, and whether the scene warns that the name holds
+/// bytes it could not read.
 struct NameCase {
   const char* label;
   std::string written;
   std::string codePage;
   std::string name;
+  bool unread = false;
 };
 
 void PrintTo(const NameCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
@@ -38,6 +42,11 @@ TEST_P(StepNameTest, IsDecodedToUtf8) {
   ASSERT_NE(set, nullptr);
   ASSERT_EQ(set->components.size(), 1u);
   EXPECT_EQ(set->components.front()->Name(), c.name);
+  const std::vector<QOBSceneWarning> warnings = QOBSceneWarnings(File());
+  const bool unread = std::any_of(warnings.begin(), warnings.end(), [](const QOBSceneWarning& iWarning) {
+    return iWarning.warning.find("not UTF-8") != std::string::npos;
+  });
+  EXPECT_EQ(unread, c.unread);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Bytes, StepNameTest,
     ::testing::Values(NameCase{"UTF-8", "\xC3\x91u", "", "\xC3\x91u"},
-                      NameCase{"bytes that are no UTF-8", "a\xE9\xFF", "", "a\\xe9\\xff"},
-                      NameCase{"bytes that are no UTF-8, read as UTF-8", "a\xE9", "utf8", "a\\xe9"},
+                      NameCase{"bytes that are no UTF-8", "a\xE9\xFF", "", "a\\xe9\\xff", true},
+                      NameCase{"bytes that are no UTF-8, read as UTF-8", "a\xE9", "utf8", "a\\xe9", true},
                       NameCase{"cp1251", "\xCF\xF0\xE8", "cp1251", "\xD0\x9F\xD1\x80\xD0\xB8"},
                       NameCase{"cp1251 named in upper case", "\xCF\xF0\xE8", "CP1251", "\xD0\x9F\xD1\x80\xD0\xB8"},
                       NameCase{"iso8859-1", "caf\xE9", "iso8859-1", "caf\xC3\xA9"},
@@ -95,6 +104,23 @@ TEST(StepCodePageTest, AnUnknownOneIsRefusedWithTheList) {
     EXPECT_TRUE(message.starts_with("--step-codepage: \"cp1521\" is no code page this build knows (utf8, cp1250, "))
         << message;
   }
+}
+
+using StepNameWarningTest = QOBSceneFileTest;
+
+TEST_F(StepNameWarningTest, NamesItCouldNotReadAreOneWarningAtTheFirst) {
+  QOBStepBuilder file;
+  const auto first = file.AddProduct("P1", "a\xE9");
+  file.AddProduct("P2", "b\xE9");
+  file.AddProduct("P3", "c\xE9");
+  Use(QOBLoadStep(file.Text(), "test.stp", {}));
+  const std::vector<QOBSceneWarning> warnings = QOBSceneWarnings(File());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings.front().place.ends_with("#" + std::to_string(first.product) + " PRODUCT"))
+      << warnings.front().place;
+  EXPECT_EQ(warnings.front().warning,
+            "its name holds bytes that are not UTF-8, shown as \\xhh, and so do the names of 2 more entities; "
+            "--step-codepage NAME reads them in the code page they were written in");
 }
 
 // ---------------------------------------------------------------------------
