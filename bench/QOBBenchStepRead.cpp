@@ -16,8 +16,6 @@
 // The figures go to standard output and, with --json, to a file that
 // bench/figures.py tabulates.
 #include <IFSelect_ReturnStatus.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
 #include <STEPControl_Reader.hxx>
 #include <sys/resource.h>
 
@@ -39,28 +37,13 @@
 // The steps of the read, one at a time: private to the scene library, and
 // read here only to tell what each step takes.
 #include "QOBStepScene.h"
+#include "QOBStepSilence.h"
 #include "QOBStepStructure.h"
 #include "QOBStepText.h"
 
 namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-/// Keeps the STEP library's messages off every output while it parses, as
-/// the reader does.
-class Silence {
- public:
-  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
-    _messenger->ChangePrinters().Clear();
-  }
-  ~Silence() { _messenger->ChangePrinters() = _printers; }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
- private:
-  Handle(Message_Messenger) _messenger;
-  Message_SequenceOfPrinters _printers;
-};
 
 double Seconds(Clock::duration iDuration) { return std::chrono::duration<double>(iDuration).count(); }
 
@@ -69,7 +52,7 @@ double Seconds(Clock::duration iDuration) { return std::chrono::duration<double>
 /// model it made.
 template <class Use>
 std::pair<double, double> Parse(const std::string& iPath, Use&& iUse) {
-  const Silence silence;
+  const QOBStep::Silence silence;
   auto reader = std::make_unique<STEPControl_Reader>();
   const Clock::time_point start = Clock::now();
   const IFSelect_ReturnStatus status = reader->ReadFile(iPath.c_str());

@@ -2,8 +2,6 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
 #include <STEPControl_Reader.hxx>
 #include <StepAP214_AppliedDocumentReference.hxx>
 #include <StepAP214_DocumentReferenceItem.hxx>
@@ -37,6 +35,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "QOBStepSilence.h"
+
 namespace QOBStep {
 namespace {
 
@@ -60,22 +60,6 @@ class MemoryBuffer final : public std::streambuf {
     setg(eback(), eback() + at, egptr());
     return iPosition;
   }
-};
-
-/// Keeps the STEP library's messages off every output while it reads: its
-/// default messenger prints to standard output. They come back after.
-class Silence {
- public:
-  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
-    _messenger->ChangePrinters().Clear();
-  }
-  ~Silence() { _messenger->ChangePrinters() = _printers; }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
- private:
-  Handle(Message_Messenger) _messenger;
-  Message_SequenceOfPrinters _printers;
 };
 
 /// The file's entity number of an entity of the model.

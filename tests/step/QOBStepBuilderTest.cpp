@@ -6,8 +6,6 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
 #include <STEPControl_Reader.hxx>
 #include <StepData_StepModel.hxx>
 #include <cstdint>
@@ -17,23 +15,9 @@
 #include <string>
 
 #include "QOBStepBuilder.h"
+#include "QOBStepSilence.h"
 
 namespace {
-
-/// Keeps Open CASCADE's messages off standard output while it reads.
-class Silence {
- public:
-  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
-    _messenger->ChangePrinters().Clear();
-  }
-  ~Silence() { _messenger->ChangePrinters() = _printers; }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
- private:
-  Handle(Message_Messenger) _messenger;
-  Message_SequenceOfPrinters _printers;
-};
 
 /// A builder's file and the Open CASCADE type each entity of it must be
 /// read as.
@@ -95,7 +79,7 @@ TEST_P(StepBuilderTest, OpenCascadeReadsEveryEntityAsWritten) {
   STEPControl_Reader reader;
   IFSelect_ReturnStatus status = IFSelect_RetVoid;
   {
-    const Silence silence;
+    const QOBStep::Silence silence;
     status = reader.ReadStream("test.stp", stream);
   }
   ASSERT_EQ(status, IFSelect_RetDone) << c.text;

@@ -2,8 +2,6 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <TCollection_AsciiString.hxx>
@@ -19,22 +17,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "QOBStepSilence.h"
+
 namespace {
-
-/// Keeps the STEP library's messages off every output while it reads.
-class Silence {
- public:
-  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
-    _messenger->ChangePrinters().Clear();
-  }
-  ~Silence() { _messenger->ChangePrinters() = _printers; }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
- private:
-  Handle(Message_Messenger) _messenger;
-  Message_SequenceOfPrinters _printers;
-};
 
 /// Sets a text setting of the STEP library for its lifetime.
 class Setting {
@@ -125,7 +110,7 @@ bool AllDigits(std::string_view iText) {
 }  // namespace
 
 QOBReadStructure QOBXcafStructure(const std::string& iPath, std::string_view iCodePage) {
-  const Silence silence;
+  const QOBStep::Silence silence;
   STEPCAFControl_Controller::Init();
   const Setting codePage("read.step.codepage", iCodePage);
   Document document;

@@ -23,8 +23,6 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Tool.hxx>
 #include <Interface_Static.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <Standard_Failure.hxx>
@@ -55,6 +53,7 @@
 #include <unordered_map>
 
 #include "QOBSafeText.h"
+#include "QOBStepSilence.h"
 
 namespace {
 
@@ -65,23 +64,6 @@ constexpr double kMostDistance = 1e6;
 /// Open CASCADE's settings and messenger are the process's: one file at a
 /// time.
 std::mutex gMaking;
-
-/// Keeps Open CASCADE's messages off every output while it works: its
-/// default messenger prints to standard output, where qob-make-step may
-/// write the file. They come back after.
-class Silence {
- public:
-  Silence() : _messenger(Message::DefaultMessenger()), _printers(_messenger->Printers()) {
-    _messenger->ChangePrinters().Clear();
-  }
-  ~Silence() { _messenger->ChangePrinters() = _printers; }
-  Silence(const Silence&) = delete;
-  Silence& operator=(const Silence&) = delete;
-
- private:
-  Handle(Message_Messenger) _messenger;
-  Message_SequenceOfPrinters _printers;
-};
 
 /// Sets one of the writer's settings (Interface_Static) for its lifetime.
 class Setting {
@@ -536,7 +518,7 @@ std::string QOBMakeStep(const QOBStepDescription& iDescription, std::string_view
   Checker checker(iDescription, iSource);
   checker.Check();
   const std::lock_guard lock(gMaking);
-  const Silence silence;
+  const QOBStep::Silence silence;
   try {
     return Make(iDescription, checker, iFileName, iSource);
   } catch (const Standard_Failure& e) {
