@@ -39,6 +39,7 @@
 
 #include "QOBSafeText.h"
 #include "QOBSceneFields.h"
+#include "QOBSceneFileText.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
@@ -984,18 +985,24 @@ std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::
   return text;
 }
 
-QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
+QOBSceneFileText::Text QOBSceneFileText::Read(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
   if (iPath == "-") {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    return QOBLoadScene(QOBReadSceneText(stdin, "standard input", iMaxBytes), "standard input");
+    return {QOBReadSceneText(stdin, "standard input", iMaxBytes), "standard input"};
   }
-  const std::string source = iPath.string();
+  std::string source = iPath.string();
   std::error_code error;
   if (std::filesystem::is_directory(iPath, error))
     throw QOBSceneError(QOBSafeText(source) + ": is a directory, not a scene file");
   const auto file = OpenToRead(iPath);
   if (!file) throw QOBSceneError(QOBSafeText(source) + ": cannot open the file (" + std::strerror(errno) + ")");
-  return QOBLoadScene(QOBReadSceneText(file.get(), source, iMaxBytes), source);
+  std::string text = QOBReadSceneText(file.get(), source, iMaxBytes);
+  return {std::move(text), std::move(source)};
+}
+
+QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
+  const QOBSceneFileText::Text file = QOBSceneFileText::Read(iPath, iMaxBytes);
+  return QOBLoadScene(file.text, file.source);
 }
