@@ -6,8 +6,8 @@
 //   QOBBenchStepRead [--repetitions N] [--json FILE] STEP-FILE...
 //
 // For each file the two are timed in turn in this process, N times each
-// (3 by default) after one run of each outside the timing, the first of the
-// two swapped at every repetition. Then each runs once more in a process of
+// (5 by default) after one run of each outside the timing, the first of the
+// two swapped at every repetition; the fastest run of each is compared. Then each runs once more in a process of
 // its own that counts the heap from its start (QOBBenchHeap.h), for the
 // peak of the heap and of the resident set; one more process goes through
 // the steps of the read one at a time, for the heap that each takes and
@@ -190,7 +190,7 @@ Json Measured(const std::string& iProgram, const std::string& iMode, const std::
 }
 
 struct Options {
-  int repetitions = 3;
+  int repetitions = 5;
   std::string json;
   std::vector<std::string> files;
 };
@@ -250,15 +250,16 @@ Json Bench(const std::string& iProgram, const std::string& iPath, int iRepetitio
           {"programRss", Measured(iProgram, "none", iPath)["rss"]}};
 }
 
-double Median(std::vector<double> iValues) {
-  std::sort(iValues.begin(), iValues.end());
-  const std::size_t n = iValues.size();
-  return n % 2 ? iValues[n / 2] : (iValues[n / 2 - 1] + iValues[n / 2]) / 2;
+/// The fastest of a side's runs: what the machine disturbs only takes
+/// longer, so the fastest run is the nearest to what the work costs.
+double Fastest(const Json& iSeconds) {
+  const std::vector<double> seconds = iSeconds.get<std::vector<double>>();
+  return *std::min_element(seconds.begin(), seconds.end());
 }
 
 void Summarize(const Json& iFigures) {
-  const double parse = Median(iFigures["parse"]["seconds"].get<std::vector<double>>());
-  const double read = Median(iFigures["read"]["seconds"].get<std::vector<double>>());
+  const double parse = Fastest(iFigures["parse"]["seconds"]);
+  const double read = Fastest(iFigures["read"]["seconds"]);
   const double mb = 1 << 20;
   std::printf("%s: %.1f MB, %lld occurrences: parse %.3f s, read %.3f s (%.2fx); heap peak parse %.1f MB, read %.1f MB "
               "(%.2fx)\n",

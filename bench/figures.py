@@ -284,9 +284,9 @@ def print_step(path):
         fail(f"{path}: no files")
     counted = figures.get("countsHeap", False)
     print(f"STEP read: the structure of a file into a scene (QOBLoadSceneOrStepFile, what qob-browse does) against "
-          f"Open CASCADE's parse alone (STEPControl_Reader::ReadFile), side by side. Seconds: median of "
-          f"{figures.get('repetitions', '?')} runs of each, in turn (the parse's model is freed after its time is taken; "
-          f"the read frees it within its own). Heap: the peak of live malloc bytes (Open CASCADE's and operator new's "
+          f"Open CASCADE's parse alone (STEPControl_Reader::ReadFile), side by side. Seconds: the fastest of "
+          f"{figures.get('repetitions', '?')} runs of each, in turn, since what disturbs a run only makes it longer (the "
+          f"parse's model is freed after its time is taken; the read frees it within its own). Heap: the peak of live malloc bytes (Open CASCADE's and operator new's "
           f"alike) in a process of its own; RSS: the peak resident set of that process, {mib(files[0]['programRss'])} MiB "
           f"of it the program alone:")
     print()
@@ -295,7 +295,7 @@ def print_step(path):
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     rows = []
     for f in files:
-        parse, read = median(f["parse"]["seconds"]), median(f["read"]["seconds"])
+        parse, read = min(f["parse"]["seconds"]), min(f["read"]["seconds"])
         freed = median(f["parse"].get("freeSeconds", []))
         time_ratio = read / parse if parse else None
         heap_ratio = f["read"]["heapPeak"] / f["parse"]["heapPeak"] if counted and f["parse"]["heapPeak"] else None

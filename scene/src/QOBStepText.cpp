@@ -666,15 +666,15 @@ class StringDecoder {
  public:
   StringDecoder(std::string_view iText, const CodePage& iCodePage) : _text(iText), _codePage(iCodePage) {}
 
-  /// Whether a byte that is no UTF-8 was shown as `\xff`.
-  bool shownAsBytes = false;
-
   std::string Decode() {
     while (_at < _text.size())
       if (_text[_at] != '\\' || !Escape()) Plain();
     Flush();
     return std::move(_out);
   }
+
+  /// Whether Decode() showed a byte that is no UTF-8 as `\xff`.
+  bool ShownAsBytes() const noexcept { return _shownAsBytes; }
 
  private:
   /// Reads the escape at a backslash; false when there is none.
@@ -722,7 +722,7 @@ class StringDecoder {
   }
 
   void Flush() {
-    if (!_codePage.Decode(_run, _out)) shownAsBytes = true;
+    if (!_codePage.Decode(_run, _out)) _shownAsBytes = true;
     _run.clear();
   }
 
@@ -733,6 +733,7 @@ class StringDecoder {
   int _part = 1;
   std::string _run;
   std::string _out;
+  bool _shownAsBytes = false;
 };
 }  // namespace
 
@@ -740,7 +741,7 @@ std::string DecodeString(std::string_view iParameter, const CodePage& iCodePage,
   if (iParameter.size() < 2 || iParameter.front() != '\'' || iParameter.back() != '\'') return {};
   StringDecoder decoder(iParameter.substr(1, iParameter.size() - 2), iCodePage);
   std::string text = decoder.Decode();
-  if (oShownAsBytes && decoder.shownAsBytes) *oShownAsBytes = true;
+  if (oShownAsBytes && decoder.ShownAsBytes()) *oShownAsBytes = true;
   return text;
 }
 
