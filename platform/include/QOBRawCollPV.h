@@ -32,7 +32,11 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   /// Makes the list hold the same pointers as `iOther`; no reference is
   /// taken or released.
   QOBRawCollPV& operator=(const QOBRawCollPV& iOther);
-  virtual ~QOBRawCollPV();
+  /// Inline, so that the lists a walk keeps on its stack cost a comparison
+  /// when they go.
+  virtual ~QOBRawCollPV() {
+    if (_data != _inlineSlots) _ReleaseHeapStorage();
+  }
 
   /// Appends `iPointer`; returns the new size.
   int Append(void* iPointer) {
@@ -55,6 +59,10 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
 
  private:
   static constexpr int kInlineCapacity = 16;
+
+  /// Out of line, so that the list's vtable and type information live in the
+  /// platform library alone while the destructor is inline.
+  virtual void _Anchor();
 
   /// Moves the elements to heap storage for `iCapacity` elements.
   void _Grow(int iCapacity);

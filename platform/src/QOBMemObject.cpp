@@ -120,15 +120,9 @@ HRESULT QOBMemObject::_WatchedQuery(const IID& iIID, void** oPtr) {
   return _OwnPointer(iIID, oPtr);
 }
 
-ULONG QOBMemObject::AddRef() { return ++_refs; }
-
-ULONG QOBMemObject::Release() {
-  const ULONG left = --_refs;
-  if (left == 0) {
-    if (_scene) _scene->_Freed(_index);
-    delete this;
-  }
-  return left;
+void QOBMemObject::_Free() noexcept {
+  if (_scene) _scene->_Freed(_index);
+  delete this;
 }
 
 HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,

@@ -106,7 +106,7 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// answer to `I`).
   template <class I>
   I* NewRef() noexcept {
-    Unknown()->AddRef();
+    ++_refs;
     return static_cast<I*>(this);
   }
 
@@ -155,8 +155,14 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  ULONG AddRef() override { return ++_refs; }
+  /// The common release only counts down; the last one frees the object out
+  /// of line, so that the common one saves no registers.
+  ULONG Release() override {
+    const ULONG left = --_refs;
+    if (left == 0) [[unlikely]] _Free();
+    return left;
+  }
 
   // Navigation, services and listings; each is one counted platform call.
   HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
@@ -182,6 +188,8 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   HRESULT _WatchedQuery(const IID& iIID, void** oPtr);
   /// QueryInterface answered with the object's own pointers.
   HRESULT _OwnPointer(const IID& iIID, void** oPtr);
+  /// Tells the scene the object is gone, and deletes it.
+  [[gnu::noinline]] void _Free() noexcept;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The object whose own pointer `iPointer` is, or null (null included).
