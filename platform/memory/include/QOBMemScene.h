@@ -363,7 +363,12 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// answered strictly.
   void _WatchQueries() noexcept;
   /// The name of the object added at `iIndex`, whether it is still there or not.
-  const std::string& _NameAt(std::size_t iIndex) const noexcept { return *_names[iIndex]; }
+  const std::string& _NameAt(std::size_t iIndex) const noexcept;
+  /// The slot of `_byName` that holds the object named `iName`, or the empty
+  /// slot where it would go.
+  std::size_t _SlotOf(std::string_view iName) const noexcept;
+  /// Makes room in `_byName` for one more object.
+  void _ReserveName();
   /// Counts a call `iOp` through a released pointer last handed out for the
   /// object at `iIndex`, records it as that object's call when it is a
   /// counted one, and raises.
@@ -382,10 +387,13 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::uint64_t _elementBound = UINT64_MAX;
 
   std::vector<QOBMemObject*> _objects;
-  std::map<std::string, std::size_t, std::less<>> _byName;
-  /// The names of the objects in the order they were added, kept in
-  /// `_byName`, for the objects that are gone too.
-  std::vector<const std::string*> _names;
+  /// The objects by name: an open-addressed table of positions in
+  /// `_objects` plus one, 0 for an empty slot, at most half full. It keeps
+  /// no names of its own: it compares with the objects' names, and with
+  /// `_freedNames` for the objects that are gone, whose names stay taken.
+  std::vector<std::uint32_t> _byName;
+  /// The names of the objects freed while the scene lives, by position.
+  std::map<std::size_t, std::string> _freedNames;
   std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
   std::uint64_t _failAt = 0;
