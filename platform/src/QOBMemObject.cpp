@@ -41,7 +41,7 @@ void YieldRef(QOBMemObject* iTarget, I*& oPointer) {
 }  // namespace
 
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
-    : _interfaces(iInterfaces), _scene(&iScene), _index(iIndex), _name(std::move(iName)) {}
+    : _interfaces(iInterfaces), _scene(&iScene), _index(static_cast<std::uint32_t>(iIndex)), _name(std::move(iName)) {}
 
 QOBMemObject::~QOBMemObject() = default;
 

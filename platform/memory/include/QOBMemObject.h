@@ -2,6 +2,7 @@
 /// An in-memory platform object.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,13 +72,27 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
  private:
   // What every query, count and recorded call reads comes first, right after
   // the interfaces' table pointers: the cache lines a walk touches per object.
+  // The small fields, public ones too, sit together so that no padding comes
+  // between them.
   QOBMemInterfaces _interfaces;
   ULONG _refs = 1;
+  QOBMemScene* _scene;
+  /// The position in the scene's objects; a scene holds fewer than 2^32.
+  std::uint32_t _index;
   /// Whether a query takes the watched way: its scene is strict, or counts
   /// queries (QOBMemScene::CountQueries).
   bool _watchedQueries = false;
-  QOBMemScene* _scene;
-  std::size_t _index;
+
+ public:
+  /// Whether CLSID_QOBBaseUnknown yields the base object.
+  bool baseObject = true;
+  bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
+  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
+  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
+  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
+
+ private:
   std::string _name;
 
  public:
@@ -140,18 +155,12 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   std::vector<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
   std::vector<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
-  // Other answers: the codes that listings return, names and flags.
-  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
-  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
-  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  // Other answers: names (the codes that listings return and the flags are
+  // with the counts above).
   std::string alias;  ///< GetAliasText.
   std::vector<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
-  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
   /// The PLM type as a component; empty for none.
   std::string plmType;
-  bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
-  /// Whether CLSID_QOBBaseUnknown yields the base object.
-  bool baseObject = true;
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
