@@ -44,6 +44,21 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
     _data[_size] = iPointer;
     return ++_size;
   }
+  /// Appends `iCount` elements at once and returns where they go, for a
+  /// filler that knows its count: it stores exactly `iCount` pointers there
+  /// before it uses the list again.
+  void** AppendSlots(int iCount) {
+    if (iCount > _capacity - _size) _Grow(_size + iCount > 2 * _capacity ? _size + iCount : 2 * _capacity);
+    return TryAppendSlots(iCount);
+  }
+  /// AppendSlots without growing: null, the list unchanged, when there is
+  /// no room for `iCount` more elements.
+  void** TryAppendSlots(int iCount) noexcept {
+    if (iCount > _capacity - _size) return nullptr;
+    void** slots = _data + _size;
+    _size += iCount;
+    return slots;
+  }
   /// The number of elements.
   int Size() const noexcept { return _size; }
   /// The stored pointer at `iPosition` (1 to Size()); the platform's error outside.

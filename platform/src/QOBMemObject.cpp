@@ -23,15 +23,23 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
   QOBMemScene& _scene;
 };
 
-/// Records listing `iOp` on `iObject` and hands its caller a reference on
-/// each of `iTargets` as interface `I`; the work limit may stop it before
-/// it hands anything out.
+/// Stores a new reference on each of `iTargets`, as interface `I`, from
+/// `iSlots` on: what a listing hands its caller.
+template <class I>
+void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) noexcept {
+  for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
+}
+
+/// A listing whose call has more to do than counting: records the call,
+/// counts the elements (either may raise before anything is handed out),
+/// then fills.
 template <class I, class List>
-void HandOut(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets,
+                                     List& oList) {
   QOBMemScene& scene = iObject.Scene();
   scene.RecordCall(iOp, iObject.Name());
   scene.CountElements(iTargets.size(), iOp, iObject.Name());
-  for (QOBMemObject* target : iTargets) oList.Append(target ? target->NewRef<I>() : nullptr);
+  FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
 
 template <class I>
@@ -39,6 +47,19 @@ void YieldRef(QOBMemObject* iTarget, I*& oPointer) {
   if (iTarget) oPointer = iTarget->NewRef<I>();
 }
 }  // namespace
+
+// The work limit may stop a listing before it hands anything out. The
+// common listing, a counted call with room in the list, calls nothing: it
+// needs no frame.
+template <class I, class List>
+void QOBMemObject::_HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+  if (!_scene->_CountQuietly(iTargets.size())) [[unlikely]]
+    return HandOutSlowly<I>(*this, iOp, iTargets, oList);
+  const int count = static_cast<int>(iTargets.size());
+  void** slots = oList.TryAppendSlots(count);
+  if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
+  FillReferences<I>(iTargets, slots);
+}
 
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
     : _interfaces(iInterfaces), _scene(&iScene), _index(static_cast<std::uint32_t>(iIndex)), _name(std::move(iName)) {}
@@ -127,7 +148,7 @@ void QOBMemObject::_Free() noexcept {
 
 HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,
                                                   const std::int32_t&) {
-  HandOut<QOBIPLMNavEntity>(*this, "GetChildEntitiesOfReference", childEntities, oEntities);
+  _HandOut<QOBIPLMNavEntity>("GetChildEntitiesOfReference", childEntities, oEntities);
   return S_OK;
 }
 
@@ -138,7 +159,7 @@ HRESULT QOBMemObject::GetReferenceOfInstance(QOBIPLMNavReference*& oReference) {
 }
 
 HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) {
-  HandOut<QOBIPLMNavOccurrence>(*this, "GetChildOccurrencesOfOccurrence", childOccurrences, oChildren);
+  _HandOut<QOBIPLMNavOccurrence>("GetChildOccurrencesOfOccurrence", childOccurrences, oChildren);
   return S_OK;
 }
 
@@ -155,7 +176,7 @@ HRESULT QOBMemObject::GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference)
 }
 
 HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) {
-  HandOut<QOBIPLMNavRepOccurrence>(*this, "GetRepOccurrencesOfOccurrence", repOccurrences, oRepOccurrences);
+  _HandOut<QOBIPLMNavRepOccurrence>("GetRepOccurrencesOfOccurrence", repOccurrences, oRepOccurrences);
   return repOccurrencesResult;
 }
 
@@ -198,11 +219,11 @@ QOBUnicodeString QOBMemObject::GetAliasText() {
 }
 
 HRESULT QOBMemObject::GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int) {
-  HandOut<QOBIImmOccurrenceNavigate>(*this, "GetChildNavigations", childNavigations, oChildren);
+  _HandOut<QOBIImmOccurrenceNavigate>("GetChildNavigations", childNavigations, oChildren);
   return childNavigationsResult;
 }
 
 HRESULT QOBMemObject::ListComponents(QOBListPtrQOBIPLMComponent& oComponents) {
-  HandOut<QOBIPLMComponent>(*this, "ListComponents", components, oComponents);
+  _HandOut<QOBIPLMComponent>("ListComponents", components, oComponents);
   return listComponentsResult;
 }

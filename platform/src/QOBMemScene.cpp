@@ -332,9 +332,14 @@ void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iC
 
 void QOBMemScene::_UpdateSlow() noexcept {
   _slow = _tracing || _destroyed || _stoppedBy != Stop::None || kChecksThreads;
+  _PlanNextEvent();
 }
 
 void QOBMemScene::_PlanNextEvent() noexcept {
+  if (_slow) {
+    _nextEvent = _callCount + 1;
+    return;
+  }
   const auto ahead = [this](std::uint64_t iCall) { return iCall > _callCount ? iCall : 0; };
   const auto nearer = [](std::uint64_t iNext, std::uint64_t iCall) {
     return iNext == 0 ? iCall : iCall == 0 ? iNext : std::min(iNext, iCall);
@@ -347,10 +352,13 @@ void QOBMemScene::_PlanNextEvent() noexcept {
 }
 
 void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
-  if (_destroyed) throw QOBPlatformError(DestroyedMessage(iOp, iOn));
-  _CheckThread(iOp, iOn);
   // The calls a callback makes move the count on: this call keeps its own.
   const std::uint64_t call = _callCount;
+  // Planned first, whatever this call raises: the plan looks past this call,
+  // whose own events are checked below.
+  _PlanNextEvent();
+  if (_destroyed) throw QOBPlatformError(DestroyedMessage(iOp, iOn));
+  _CheckThread(iOp, iOn);
   if (_tracing) {
     const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
     _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});

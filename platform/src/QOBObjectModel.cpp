@@ -30,7 +30,7 @@ namespace {
 }
 }  // namespace
 
-QOBListValQOBBaseUnknown_var::~QOBListValQOBBaseUnknown_var() = default;
+void QOBListValQOBBaseUnknown_var::_Anchor() {}
 
 void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 

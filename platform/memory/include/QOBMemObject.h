@@ -197,6 +197,10 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   HRESULT _WatchedQuery(const IID& iIID, void** oPtr);
   /// QueryInterface answered with the object's own pointers.
   HRESULT _OwnPointer(const IID& iIID, void** oPtr);
+  /// Records listing `iOp` on the object and hands its caller a reference on
+  /// each of `iTargets` as interface `I`, appended to `oList`.
+  template <class I, class List>
+  void _HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList);
   /// Tells the scene the object is gone, and deletes it.
   [[gnu::noinline]] void _Free() noexcept;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);

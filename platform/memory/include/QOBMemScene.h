@@ -248,10 +248,11 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// (LimitWork) is reached; otherwise runs the callbacks chosen by
   /// EveryCalls and CallBackAt when it is their call, then raises when it is
   /// the call chosen by FailAt. The common case costs one increment and one
-  /// comparison: the calls with more to do are planned ahead.
+  /// comparison: the calls with more to do are planned ahead, and while
+  /// every call has more to do (tracing, a reached limit, a destroyed scene,
+  /// a debug build's thread check) each is planned as the next one.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
-    ++_callCount;
-    if (_slow || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn, iArg);
   }
   /// Counts the `iCount` elements that a listing (`iOp` on `iOn`, already
   /// recorded) is about to hand out; raises QOBPlatformError, counting
@@ -348,14 +349,24 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   enum class Stop : unsigned char { None, Calls, Elements };
 
   explicit QOBMemScene(StandInTag);
+  /// RecordCall and CountElements of a listing of `iElements` when neither
+  /// has more to do than counting: counts both and returns true. Otherwise
+  /// counts nothing and returns false, for the listing to make both calls.
+  bool _CountQuietly(std::size_t iElements) noexcept {
+    if (_callCount + 1 == _nextEvent || _elementCount + iElements > _elementBound) return false;
+    ++_callCount;
+    _elementCount += iElements;
+    return true;
+  }
   void _RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg);
   [[noreturn]] void _ElementsOver(std::size_t iCount, const char* iOp, std::string_view iOn);
   [[noreturn]] void _Stop(Stop iBound, const char* iOp, std::string_view iOn);
   void _CheckThread(const char* iOp, std::string_view iOn) const;
   void _RunEveryCalls();
-  /// The nearest call at which RecordCall has more to do than counting.
+  /// Plans the nearest call at which RecordCall has more to do than
+  /// counting: the next one while every call has.
   void _PlanNextEvent() noexcept;
-  /// Whether every call has to take the slow path.
+  /// Whether every call has to take the slow path; plans accordingly.
   void _UpdateSlow() noexcept;
   void _HandOverSurvivors() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
