@@ -66,22 +66,13 @@ QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string 
 
 QOBMemObject::~QOBMemObject() = default;
 
-QOBMemObject* QOBMemObject::_Own(QOBBaseUnknown* iPointer) noexcept {
-  // The class is final: an object whose dynamic type is QOBMemObject is one,
-  // and the complete object is found from any of its interfaces without the
-  // hierarchy search that a cross cast makes.
-  if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
-  return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
-}
-
 QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
   if (QOBMemObject* own = _Own(iPointer)) return own;
   const QOBMemTearOff* tearOff = QOBMemTearOff::Of(iPointer);
   return tearOff ? tearOff->Object() : nullptr;
 }
 
-QOBMemObject* QOBMemObject::ForCall(QOBBaseUnknown* iPointer, const char* iOp) {
-  if (QOBMemObject* own = _Own(iPointer)) return own;
+QOBMemObject* QOBMemObject::_ForCallOther(QOBBaseUnknown* iPointer, const char* iOp) {
   QOBMemTearOff* tearOff = QOBMemTearOff::Of(iPointer);
   return tearOff ? &tearOff->ForCall(iOp) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "QOBIAlias.h"
@@ -136,7 +137,10 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// as From, but a pointer released already counts the call on its scene as
   /// the call would be counted, counts the use after release, and raises
   /// QOBPlatformError naming the object and `iOp`.
-  static QOBMemObject* ForCall(QOBBaseUnknown* iPointer, const char* iOp);
+  static QOBMemObject* ForCall(QOBBaseUnknown* iPointer, const char* iOp) {
+    if (QOBMemObject* own = _Own(iPointer)) return own;
+    return _ForCallOther(iPointer, iOp);
+  }
 
   // Relations: null or absent means the operation yields nothing.
   // Each is named after the operation that yields it.
@@ -206,6 +210,15 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The object whose own pointer `iPointer` is, or null (null included).
-  static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept;
+  /// Inline, since every service asks it first: the class is final, so an
+  /// object whose dynamic type is QOBMemObject is one, and the complete
+  /// object is found from any of its interfaces without the hierarchy
+  /// search that a cross cast makes.
+  static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept {
+    if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
+    return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+  }
+  /// ForCall for a pointer that is none of an object's own.
+  static QOBMemObject* _ForCallOther(QOBBaseUnknown* iPointer, const char* iOp);
 
 };
