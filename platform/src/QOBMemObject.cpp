@@ -42,9 +42,13 @@ template <class I, class List>
   FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
 
+/// A relation whose call has more to do than counting: records the call,
+/// which may raise, then yields.
 template <class I>
-void YieldRef(QOBMemObject* iTarget, I*& oPointer) {
+[[gnu::noinline]] HRESULT YieldSlowly(QOBMemObject& iObject, const char* iOp, QOBMemObject* iTarget, I*& oPointer) {
+  iObject.Scene().RecordCall(iOp, iObject.Name());
   if (iTarget) oPointer = iTarget->NewRef<I>();
+  return S_OK;
 }
 }  // namespace
 
@@ -59,6 +63,15 @@ void QOBMemObject::_HandOut(const char* iOp, const std::vector<QOBMemObject*>& i
   void** slots = oList.TryAppendSlots(count);
   if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
   FillReferences<I>(iTargets, slots);
+}
+
+// As for listings, the common call needs no frame.
+template <class I>
+HRESULT QOBMemObject::_Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer) {
+  if (!_scene->_CountQuietly()) [[unlikely]]
+    return YieldSlowly<I>(*this, iOp, iTarget, oPointer);
+  if (iTarget) oPointer = iTarget->NewRef<I>();
+  return S_OK;
 }
 
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
@@ -144,9 +157,7 @@ HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oE
 }
 
 HRESULT QOBMemObject::GetReferenceOfInstance(QOBIPLMNavReference*& oReference) {
-  _scene->RecordCall("GetReferenceOfInstance", _name);
-  YieldRef(referenceOfInstance, oReference);
-  return S_OK;
+  return _Yield("GetReferenceOfInstance", referenceOfInstance, oReference);
 }
 
 HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) {
@@ -155,15 +166,11 @@ HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurr
 }
 
 HRESULT QOBMemObject::GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) {
-  _scene->RecordCall("GetInstanceOfOccurrence", _name);
-  YieldRef(instanceOfOccurrence, oInstance);
-  return S_OK;
+  return _Yield("GetInstanceOfOccurrence", instanceOfOccurrence, oInstance);
 }
 
 HRESULT QOBMemObject::GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) {
-  _scene->RecordCall("GetReferenceOfOccurrence", _name);
-  YieldRef(referenceOfOccurrence, oReference);
-  return S_OK;
+  return _Yield("GetReferenceOfOccurrence", referenceOfOccurrence, oReference);
 }
 
 HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) {
@@ -172,27 +179,19 @@ HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccur
 }
 
 HRESULT QOBMemObject::GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) {
-  _scene->RecordCall("GetRepReferenceOfRepInstance", _name);
-  YieldRef(repReferenceOfRepInstance, oRepReference);
-  return S_OK;
+  return _Yield("GetRepReferenceOfRepInstance", repReferenceOfRepInstance, oRepReference);
 }
 
 HRESULT QOBMemObject::GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) {
-  _scene->RecordCall("GetRepInstanceOfRepOccurrence", _name);
-  YieldRef(repInstanceOfRepOccurrence, oRepInstance);
-  return S_OK;
+  return _Yield("GetRepInstanceOfRepOccurrence", repInstanceOfRepOccurrence, oRepInstance);
 }
 
 HRESULT QOBMemObject::GetReferenceComponent(QOBIPLMComponent*& oComponent) {
-  _scene->RecordCall("GetReferenceComponent", _name);
-  YieldRef(referenceComponent, oComponent);
-  return S_OK;
+  return _Yield("GetReferenceComponent", referenceComponent, oComponent);
 }
 
 HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
-  _scene->RecordCall("GetInstanceComponent", _name);
-  YieldRef(instanceComponent, oComponent);
-  return S_OK;
+  return _Yield("GetInstanceComponent", instanceComponent, oComponent);
 }
 
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {

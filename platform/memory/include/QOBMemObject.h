@@ -205,6 +205,10 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// each of `iTargets` as interface `I`, appended to `oList`.
   template <class I, class List>
   void _HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList);
+  /// Records call `iOp` on the object and yields `iTarget`, if any, with a
+  /// new reference as interface `I`.
+  template <class I>
+  HRESULT _Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer);
   /// Tells the scene the object is gone, and deletes it.
   [[gnu::noinline]] void _Free() noexcept;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);

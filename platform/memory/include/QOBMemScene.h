@@ -349,6 +349,14 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   enum class Stop : unsigned char { None, Calls, Elements };
 
   explicit QOBMemScene(StandInTag);
+  /// RecordCall when it has nothing to do but count: counts and returns
+  /// true. Otherwise counts nothing and returns false, for the caller to
+  /// make the call.
+  bool _CountQuietly() noexcept {
+    if (_callCount + 1 == _nextEvent) return false;
+    ++_callCount;
+    return true;
+  }
   /// RecordCall and CountElements of a listing of `iElements` when neither
   /// has more to do than counting: counts both and returns true. Otherwise
   /// counts nothing and returns false, for the listing to make both calls.
