@@ -201,6 +201,18 @@ def print_shade_occurrences(instructions):
     print()
 
 
+def print_objects(runs):
+    """What the in-memory platform's objects weigh (QOBBenchObjects.cpp)."""
+    names = sorted((n for n in runs.get("unset", {}) if n.startswith("SceneObjects/")), key=size_of)
+    if not names:
+        return
+    medians = [runs["unset"][n]["median"] for n in names]
+    print(f"- in-memory objects: sizeof(QOBMemObject) {medians[0]['sizeof']:.0f} bytes; heap held per object of a "
+          "flat scene built in code " + ", ".join(f"{m['heap_bytes/object']:.0f} B ({m['objects']:,.0f} objects)"
+                                                  for m in medians))
+    print()
+
+
 def print_shallow(runs, instructions, baseline):
     """The shallow walks now against the figures before the walks were rebuilt."""
     before = baseline.get("figures", {})
@@ -405,6 +417,7 @@ def main():
     if runs:
         print_table(runs, instructions)
         print_shade_summary(runs, instructions)
+        print_objects(runs)
     if instructions:
         print_ratios(instructions)
         print_shade_occurrences(instructions)
