@@ -145,7 +145,8 @@ HRESULT QOBMemObject::_WatchedQuery(const IID& iIID, void** oPtr) {
   return _OwnPointer(iIID, oPtr);
 }
 
-void QOBMemObject::_Free() noexcept {
+// Out of line, so that the common release saves no registers.
+[[gnu::noinline]] void QOBMemObject::_Free() noexcept {
   if (_scene) _scene->_Freed(_index);
   delete this;
 }

@@ -210,7 +210,7 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   template <class I>
   HRESULT _Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer);
   /// Tells the scene the object is gone, and deletes it.
-  [[gnu::noinline]] void _Free() noexcept;
+  void _Free() noexcept;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The object whose own pointer `iPointer` is, or null (null included).
