@@ -44,6 +44,9 @@ STEP_HEAP_TARGET = 1.5
 # Stack per level of each chain, in bytes: at most what the walks took before
 # each level held its identity and its handles for the whole level.
 STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
+# Shade collection (a) on the fan-out-10 shared structure: instructions per
+# occurrence of the whole walk, library and in-memory platform together.
+SHADE_OCCURRENCE_TARGET = 700
 
 
 def fail(message):
@@ -172,6 +175,41 @@ def print_ratios(instructions):
     missing = len(MODES) * len(DEPTHS) - len(rows)
     if missing:
         print(f"- {missing} of the {len(MODES) * len(DEPTHS)} depth and mode pairs not counted: target not met")
+    print()
+
+
+def print_shade_occurrences(instructions):
+    """The whole shade call of one walk over the fan-out structure, library and
+    platform together, divided by the occurrences it visits."""
+    rows = [(mode, depth, instructions.get((mode, f"ShadeOccurrences/depth:{depth}")))
+            for mode in MODES for depth in DEPTHS]
+    counted = [r for r in rows if r[2] is not None]
+    if not counted:
+        return
+    print("Shade collection (a), instructions per occurrence (callgrind), library and platform together:")
+    print()
+    print("| SHADDING_ODT_MODE | " + " | ".join(f"depth {d}" for d in DEPTHS) + " |")
+    print("|---|" + "---:|" * len(DEPTHS))
+    for mode in MODES:
+        print(f"| {mode} | " + " | ".join(count(irs) for m, _, irs in rows if m == mode) + " |")
+    print()
+    worst = max(r[2] for r in counted)
+    met = len(counted) == len(rows) and worst <= SHADE_OCCURRENCE_TARGET
+    missing = f"; {len(rows) - len(counted)} of {len(rows)} not counted" if len(counted) < len(rows) else ""
+    print(f"- shade (a) per occurrence: at most {count(worst)} instructions "
+          f"(at most {SHADE_OCCURRENCE_TARGET:,}: {verdict(met)}{missing})")
+    print()
+
+
+def print_objects(runs):
+    """What the in-memory platform's objects weigh (QOBBenchObjects.cpp)."""
+    names = sorted((n for n in runs.get("unset", {}) if n.startswith("SceneObjects/")), key=size_of)
+    if not names:
+        return
+    medians = [runs["unset"][n]["median"] for n in names]
+    print(f"- in-memory objects: sizeof(QOBMemObject) {medians[0]['sizeof']:.0f} bytes; heap held per object of a "
+          "flat scene built in code " + ", ".join(f"{m['heap_bytes/object']:.0f} B ({m['objects']:,.0f} objects)"
+                                                  for m in medians))
     print()
 
 
@@ -379,8 +417,10 @@ def main():
     if runs:
         print_table(runs, instructions)
         print_shade_summary(runs, instructions)
+        print_objects(runs)
     if instructions:
         print_ratios(instructions)
+        print_shade_occurrences(instructions)
     if args.baseline:
         print_shallow(runs, instructions, load_json(args.baseline))
     if runs or instructions:

@@ -17,7 +17,9 @@ class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
   /// A copy: each element takes a reference of its own, the old ones are
   /// released.
   QOBListValQOBBaseUnknown_var& operator=(const QOBListValQOBBaseUnknown_var&) = default;
-  virtual ~QOBListValQOBBaseUnknown_var();
+  /// Inline, so that a list a walk keeps on its stack goes without a call
+  /// when it is empty.
+  virtual ~QOBListValQOBBaseUnknown_var() = default;
 
   /// The number of elements.
   int Size() const noexcept { return static_cast<int>(_elements.size()); }
@@ -39,6 +41,9 @@ class QOBPLATFORM_EXPORT QOBListValQOBBaseUnknown_var {
     return static_cast<std::size_t>(iPosition - 1);
   }
   [[noreturn]] void _ThrowOutOfRange(int iPosition) const;
+  /// Out of line, so that the list's vtable and type information live in the
+  /// platform library alone while the destructor is inline.
+  virtual void _Anchor();
 
   std::vector<QOBBaseUnknown_var> _elements;
 };

@@ -32,13 +32,32 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   /// Makes the list hold the same pointers as `iOther`; no reference is
   /// taken or released.
   QOBRawCollPV& operator=(const QOBRawCollPV& iOther);
-  virtual ~QOBRawCollPV();
+  /// Inline, so that the lists a walk keeps on its stack cost a comparison
+  /// when they go.
+  virtual ~QOBRawCollPV() {
+    if (_data != _inlineSlots) _ReleaseHeapStorage();
+  }
 
   /// Appends `iPointer`; returns the new size.
   int Append(void* iPointer) {
     if (_size == _capacity) _Grow(_capacity * 2);
     _data[_size] = iPointer;
     return ++_size;
+  }
+  /// Appends `iCount` elements at once and returns where they go, for a
+  /// filler that knows its count: it stores exactly `iCount` pointers there
+  /// before it uses the list again.
+  void** AppendSlots(int iCount) {
+    if (iCount > _capacity - _size) _Grow(_size + iCount > 2 * _capacity ? _size + iCount : 2 * _capacity);
+    return TryAppendSlots(iCount);
+  }
+  /// AppendSlots without growing: null, the list unchanged, when there is
+  /// no room for `iCount` more elements.
+  void** TryAppendSlots(int iCount) noexcept {
+    if (iCount > _capacity - _size) return nullptr;
+    void** slots = _data + _size;
+    _size += iCount;
+    return slots;
   }
   /// The number of elements.
   int Size() const noexcept { return _size; }
@@ -55,6 +74,10 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
 
  private:
   static constexpr int kInlineCapacity = 16;
+
+  /// Out of line, so that the list's vtable and type information live in the
+  /// platform library alone while the destructor is inline.
+  virtual void _Anchor();
 
   /// Moves the elements to heap storage for `iCapacity` elements.
   void _Grow(int iCapacity);

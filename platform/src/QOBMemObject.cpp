@@ -23,35 +23,61 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
   QOBMemScene& _scene;
 };
 
-/// Records listing `iOp` on `iObject` and hands its caller a reference on
-/// each of `iTargets` as interface `I`; the work limit may stop it before
-/// it hands anything out.
+/// Stores a new reference on each of `iTargets`, as interface `I`, from
+/// `iSlots` on: what a listing hands its caller.
+template <class I>
+void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) noexcept {
+  for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
+}
+
+/// A listing whose call has more to do than counting: records the call,
+/// counts the elements (either may raise before anything is handed out),
+/// then fills.
 template <class I, class List>
-void HandOut(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets,
+                                     List& oList) {
   QOBMemScene& scene = iObject.Scene();
   scene.RecordCall(iOp, iObject.Name());
   scene.CountElements(iTargets.size(), iOp, iObject.Name());
-  for (QOBMemObject* target : iTargets) oList.Append(target ? target->NewRef<I>() : nullptr);
+  FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
 
+/// A relation whose call has more to do than counting: records the call,
+/// which may raise, then yields.
 template <class I>
-void YieldRef(QOBMemObject* iTarget, I*& oPointer) {
+[[gnu::noinline]] HRESULT YieldSlowly(QOBMemObject& iObject, const char* iOp, QOBMemObject* iTarget, I*& oPointer) {
+  iObject.Scene().RecordCall(iOp, iObject.Name());
   if (iTarget) oPointer = iTarget->NewRef<I>();
+  return S_OK;
 }
 }  // namespace
 
+// The work limit may stop a listing before it hands anything out. The
+// common listing, a counted call with room in the list, calls nothing: it
+// needs no frame.
+template <class I, class List>
+void QOBMemObject::_HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+  if (!_scene->_CountQuietly(iTargets.size())) [[unlikely]]
+    return HandOutSlowly<I>(*this, iOp, iTargets, oList);
+  const int count = static_cast<int>(iTargets.size());
+  void** slots = oList.TryAppendSlots(count);
+  if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
+  FillReferences<I>(iTargets, slots);
+}
+
+// As for listings, the common call needs no frame.
+template <class I>
+HRESULT QOBMemObject::_Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer) {
+  if (!_scene->_CountQuietly()) [[unlikely]]
+    return YieldSlowly<I>(*this, iOp, iTarget, oPointer);
+  if (iTarget) oPointer = iTarget->NewRef<I>();
+  return S_OK;
+}
+
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
-    : _interfaces(iInterfaces), _scene(&iScene), _index(iIndex), _name(std::move(iName)) {}
+    : _interfaces(iInterfaces), _scene(&iScene), _index(static_cast<std::uint32_t>(iIndex)), _name(std::move(iName)) {}
 
 QOBMemObject::~QOBMemObject() = default;
-
-QOBMemObject* QOBMemObject::_Own(QOBBaseUnknown* iPointer) noexcept {
-  // The class is final: an object whose dynamic type is QOBMemObject is one,
-  // and the complete object is found from any of its interfaces without the
-  // hierarchy search that a cross cast makes.
-  if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
-  return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
-}
 
 QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
   if (QOBMemObject* own = _Own(iPointer)) return own;
@@ -59,8 +85,7 @@ QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
   return tearOff ? tearOff->Object() : nullptr;
 }
 
-QOBMemObject* QOBMemObject::ForCall(QOBBaseUnknown* iPointer, const char* iOp) {
-  if (QOBMemObject* own = _Own(iPointer)) return own;
+QOBMemObject* QOBMemObject::_ForCallOther(QOBBaseUnknown* iPointer, const char* iOp) {
   QOBMemTearOff* tearOff = QOBMemTearOff::Of(iPointer);
   return tearOff ? &tearOff->ForCall(iOp) : nullptr;
 }
@@ -120,73 +145,54 @@ HRESULT QOBMemObject::_WatchedQuery(const IID& iIID, void** oPtr) {
   return _OwnPointer(iIID, oPtr);
 }
 
-ULONG QOBMemObject::AddRef() { return ++_refs; }
-
-ULONG QOBMemObject::Release() {
-  const ULONG left = --_refs;
-  if (left == 0) {
-    if (_scene) _scene->_Freed(_index);
-    delete this;
-  }
-  return left;
+// Out of line, so that the common release saves no registers.
+[[gnu::noinline]] void QOBMemObject::_Free() noexcept {
+  if (_scene) _scene->_Freed(_index);
+  delete this;
 }
 
 HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,
                                                   const std::int32_t&) {
-  HandOut<QOBIPLMNavEntity>(*this, "GetChildEntitiesOfReference", childEntities, oEntities);
+  _HandOut<QOBIPLMNavEntity>("GetChildEntitiesOfReference", childEntities, oEntities);
   return S_OK;
 }
 
 HRESULT QOBMemObject::GetReferenceOfInstance(QOBIPLMNavReference*& oReference) {
-  _scene->RecordCall("GetReferenceOfInstance", _name);
-  YieldRef(referenceOfInstance, oReference);
-  return S_OK;
+  return _Yield("GetReferenceOfInstance", referenceOfInstance, oReference);
 }
 
 HRESULT QOBMemObject::GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) {
-  HandOut<QOBIPLMNavOccurrence>(*this, "GetChildOccurrencesOfOccurrence", childOccurrences, oChildren);
+  _HandOut<QOBIPLMNavOccurrence>("GetChildOccurrencesOfOccurrence", childOccurrences, oChildren);
   return S_OK;
 }
 
 HRESULT QOBMemObject::GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) {
-  _scene->RecordCall("GetInstanceOfOccurrence", _name);
-  YieldRef(instanceOfOccurrence, oInstance);
-  return S_OK;
+  return _Yield("GetInstanceOfOccurrence", instanceOfOccurrence, oInstance);
 }
 
 HRESULT QOBMemObject::GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) {
-  _scene->RecordCall("GetReferenceOfOccurrence", _name);
-  YieldRef(referenceOfOccurrence, oReference);
-  return S_OK;
+  return _Yield("GetReferenceOfOccurrence", referenceOfOccurrence, oReference);
 }
 
 HRESULT QOBMemObject::GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) {
-  HandOut<QOBIPLMNavRepOccurrence>(*this, "GetRepOccurrencesOfOccurrence", repOccurrences, oRepOccurrences);
+  _HandOut<QOBIPLMNavRepOccurrence>("GetRepOccurrencesOfOccurrence", repOccurrences, oRepOccurrences);
   return repOccurrencesResult;
 }
 
 HRESULT QOBMemObject::GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) {
-  _scene->RecordCall("GetRepReferenceOfRepInstance", _name);
-  YieldRef(repReferenceOfRepInstance, oRepReference);
-  return S_OK;
+  return _Yield("GetRepReferenceOfRepInstance", repReferenceOfRepInstance, oRepReference);
 }
 
 HRESULT QOBMemObject::GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) {
-  _scene->RecordCall("GetRepInstanceOfRepOccurrence", _name);
-  YieldRef(repInstanceOfRepOccurrence, oRepInstance);
-  return S_OK;
+  return _Yield("GetRepInstanceOfRepOccurrence", repInstanceOfRepOccurrence, oRepInstance);
 }
 
 HRESULT QOBMemObject::GetReferenceComponent(QOBIPLMComponent*& oComponent) {
-  _scene->RecordCall("GetReferenceComponent", _name);
-  YieldRef(referenceComponent, oComponent);
-  return S_OK;
+  return _Yield("GetReferenceComponent", referenceComponent, oComponent);
 }
 
 HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
-  _scene->RecordCall("GetInstanceComponent", _name);
-  YieldRef(instanceComponent, oComponent);
-  return S_OK;
+  return _Yield("GetInstanceComponent", instanceComponent, oComponent);
 }
 
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
@@ -204,11 +210,11 @@ QOBUnicodeString QOBMemObject::GetAliasText() {
 }
 
 HRESULT QOBMemObject::GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int) {
-  HandOut<QOBIImmOccurrenceNavigate>(*this, "GetChildNavigations", childNavigations, oChildren);
+  _HandOut<QOBIImmOccurrenceNavigate>("GetChildNavigations", childNavigations, oChildren);
   return childNavigationsResult;
 }
 
 HRESULT QOBMemObject::ListComponents(QOBListPtrQOBIPLMComponent& oComponents) {
-  HandOut<QOBIPLMComponent>(*this, "ListComponents", components, oComponents);
+  _HandOut<QOBIPLMComponent>("ListComponents", components, oComponents);
   return listComponentsResult;
 }

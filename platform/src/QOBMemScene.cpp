@@ -151,6 +151,7 @@ struct QOBMemScene::FrameObjects {
 
 QOBMemScene::QOBMemScene()
     : _strict(StrictByDefault()),
+      _byName(16, 0),
       _frameObjects(std::make_unique<FrameObjects>(*this)),
       _standIn(new QOBMemScene(StandInTag{})) {
   if constexpr (kChecksThreads) _threadCheck = std::make_unique<ThreadCheck>();
@@ -159,7 +160,7 @@ QOBMemScene::QOBMemScene()
 }
 
 QOBMemScene::QOBMemScene(StandInTag)
-    : _strict(false), _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
+    : _strict(false), _byName(16, 0), _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
   _UpdateSlow();
 }
 
@@ -200,26 +201,49 @@ void QOBMemScene::_Unhold() noexcept {
 }
 
 QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) {
-  if (_byName.contains(iName)) throw std::invalid_argument("an object named \"" + iName + "\" exists already");
+  if (_byName[_SlotOf(iName)] != 0) throw std::invalid_argument("an object named \"" + iName + "\" exists already");
+  if (_objects.size() >= UINT32_MAX - 1) throw std::length_error("a scene holds fewer than 2^32 - 1 objects");
+  _ReserveName();
   const std::size_t index = _objects.size();
-  auto where = _byName.emplace(iName, index).first;
+  _objects.push_back(nullptr);
   try {
-    _names.push_back(&where->first);
-    _objects.push_back(nullptr);
     _objects.back() = new QOBMemObject(*this, index, std::move(iName), iInterfaces);
-    _objects.back()->_watchedQueries = _strict || _countQueries;
   } catch (...) {
-    if (_objects.size() > index) _objects.pop_back();
-    if (_names.size() > index) _names.pop_back();
-    _byName.erase(where);
+    _objects.pop_back();
     throw;
   }
+  _objects.back()->_watchedQueries = _strict || _countQueries;
+  _byName[_SlotOf(_objects.back()->Name())] = static_cast<std::uint32_t>(index + 1);
   return *_objects.back();
 }
 
 QOBMemObject* QOBMemScene::Find(std::string_view iName) const {
-  auto where = _byName.find(iName);
-  return where == _byName.end() ? nullptr : _objects[where->second];
+  const std::uint32_t position = _byName[_SlotOf(iName)];
+  return position == 0 ? nullptr : _objects[position - 1];
+}
+
+const std::string& QOBMemScene::_NameAt(std::size_t iIndex) const noexcept {
+  if (const QOBMemObject* object = _objects[iIndex]) return object->Name();
+  static const std::string kUnknown;
+  const auto where = _freedNames.find(iIndex);
+  return where == _freedNames.end() ? kUnknown : where->second;
+}
+
+std::size_t QOBMemScene::_SlotOf(std::string_view iName) const noexcept {
+  const std::size_t mask = _byName.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>{}(iName) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t position = _byName[slot];
+    if (position == 0 || _NameAt(position - 1) == iName) return slot;
+  }
+}
+
+void QOBMemScene::_ReserveName() {
+  if (2 * (_objects.size() + 1) <= _byName.size()) return;
+  std::vector<std::uint32_t> grown(2 * _byName.size(), 0);
+  std::swap(grown, _byName);
+  // Every object of the old table, freed ones too, goes into the new one.
+  for (const std::uint32_t position : grown)
+    if (position != 0) _byName[_SlotOf(_NameAt(position - 1))] = position;
 }
 
 void QOBMemScene::AddPLMType(std::string iType, std::optional<std::string> iParent) {
@@ -308,9 +332,14 @@ void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iC
 
 void QOBMemScene::_UpdateSlow() noexcept {
   _slow = _tracing || _destroyed || _stoppedBy != Stop::None || kChecksThreads;
+  _PlanNextEvent();
 }
 
 void QOBMemScene::_PlanNextEvent() noexcept {
+  if (_slow) {
+    _nextEvent = _callCount + 1;
+    return;
+  }
   const auto ahead = [this](std::uint64_t iCall) { return iCall > _callCount ? iCall : 0; };
   const auto nearer = [](std::uint64_t iNext, std::uint64_t iCall) {
     return iNext == 0 ? iCall : iCall == 0 ? iNext : std::min(iNext, iCall);
@@ -323,10 +352,13 @@ void QOBMemScene::_PlanNextEvent() noexcept {
 }
 
 void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
-  if (_destroyed) throw QOBPlatformError(DestroyedMessage(iOp, iOn));
-  _CheckThread(iOp, iOn);
   // The calls a callback makes move the count on: this call keeps its own.
   const std::uint64_t call = _callCount;
+  // Planned first, whatever this call raises: the plan looks past this call,
+  // whose own events are checked below.
+  _PlanNextEvent();
+  if (_destroyed) throw QOBPlatformError(DestroyedMessage(iOp, iOn));
+  _CheckThread(iOp, iOn);
   if (_tracing) {
     const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
     _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
@@ -406,7 +438,14 @@ void QOBMemScene::_WatchQueries() noexcept {
 
 void QOBMemScene::_Freed(std::size_t iIndex) noexcept {
   if (_destroyed) return _Unhold();
-  if (iIndex < _objects.size()) _objects[iIndex] = nullptr;
+  if (iIndex >= _objects.size()) return;
+  // The name stays taken and known to the balance; should its copy find no
+  // memory, the object is reported without a name.
+  try {
+    _freedNames.emplace(iIndex, std::move(_objects[iIndex]->_name));
+  } catch (...) {
+  }
+  _objects[iIndex] = nullptr;
 }
 
 QOBMemSnapshot QOBMemScene::Snapshot() const {

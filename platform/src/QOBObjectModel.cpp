@@ -30,7 +30,7 @@ namespace {
 }
 }  // namespace
 
-QOBListValQOBBaseUnknown_var::~QOBListValQOBBaseUnknown_var() = default;
+void QOBListValQOBBaseUnknown_var::_Anchor() {}
 
 void QOBListValQOBBaseUnknown_var::_ThrowOutOfRange(int iPosition) const { ThrowPosition(iPosition, Size()); }
 
@@ -56,9 +56,7 @@ QOBRawCollPV& QOBRawCollPV::operator=(const QOBRawCollPV& iOther) {
   return *this;
 }
 
-QOBRawCollPV::~QOBRawCollPV() {
-  if (_data != _inlineSlots) _ReleaseHeapStorage();
-}
+void QOBRawCollPV::_Anchor() {}
 
 void QOBRawCollPV::_Grow(int iCapacity) {
   void** grown = static_cast<void**>(::operator new(sizeof(void*) * static_cast<std::size_t>(iCapacity)));

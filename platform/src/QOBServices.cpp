@@ -9,6 +9,14 @@
 #include "QOBPLMTypeH.h"
 #include "QOBVyoFrmWindow.h"
 
+namespace {
+/// The name a service's call is recorded on: the object's, none without one.
+/// A view, so that recording copies no name.
+std::string_view NameOrNone(const QOBMemObject* iObject) noexcept {
+  return iObject ? std::string_view(iObject->Name()) : std::string_view();
+}
+}  // namespace
+
 QOBVyoFrmWindow* QOBVyoFrmWindow::GetCurrentWindow() {
   QOBMemScene* scene = QOBMemScene::Current();
   if (!scene) return nullptr;
@@ -38,7 +46,7 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
   QOBMemObject* object = QOBMemObject::ForCall(iObject.Get(), "DoesObjectSupportsType");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   const std::string typeName = scene ? scene->NameOf(iType.Get()) : std::string();
-  if (scene) scene->RecordCall("DoesObjectSupportsType", object ? object->Name() : "", typeName);
+  if (scene) scene->RecordCall("DoesObjectSupportsType", NameOrNone(object), typeName);
   if (!object || !iType) return E_FAIL;
   bool supported = false;
   for (const std::string& name : object->supports) supported = supported || name == typeName;
@@ -49,7 +57,7 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
 HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& iComponent, unsigned char& oOnce) {
   QOBMemObject* object = QOBMemObject::ForCall(iComponent, "IsOnceInstanciable");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
-  if (scene) scene->RecordCall("IsOnceInstanciable", object ? object->Name() : "");
+  if (scene) scene->RecordCall("IsOnceInstanciable", NameOrNone(object));
   if (!object) return E_FAIL;
   oOnce = object->onceInstanciable ? 1 : 0;
   return S_OK;
@@ -58,7 +66,7 @@ HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& i
 QOBPLMTypeH::QOBPLMTypeH(QOBIPLMComponent* iComponent) {
   QOBMemObject* object = QOBMemObject::ForCall(iComponent, "QOBPLMTypeH");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
-  if (scene) scene->RecordCall("QOBPLMTypeH", object ? object->Name() : "");
+  if (scene) scene->RecordCall("QOBPLMTypeH", NameOrNone(object));
   if (object) _name = object->plmType;
 }
 

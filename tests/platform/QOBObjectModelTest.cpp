@@ -233,6 +233,28 @@ TEST_P(PointerListSizeTest, RemoveAllEmptiesForTheNextFill) {
   }
 }
 
+// A listing makes room for all its elements at once and stores them: the
+// slots must follow the elements already there, whatever storage they are in.
+TEST_P(PointerListSizeTest, SlotsAppendedAtOnceFollowTheElementsAlreadyThere) {
+  for (int already : {0, 5, 16, 40}) {
+    QOBListPtrQOBBaseUnknown list(0);
+    Fill(list, already);
+    void** slots = list.AppendSlots(GetParam());
+    for (int i = 0; i < GetParam(); ++i) slots[i] = At(already + 1 + i);
+    ExpectHolds(list, already + GetParam());
+  }
+}
+
+TEST_P(PointerListSizeTest, SlotsWithoutGrowingAreRefusedBeyondTheStorage) {
+  QOBListPtrQOBBaseUnknown list(0);
+  Fill(list, 3);
+  void** slots = list.TryAppendSlots(GetParam());
+  EXPECT_EQ(slots != nullptr, 3 + GetParam() <= 16);
+  if (!slots) return ExpectHolds(list, 3);
+  for (int i = 0; i < GetParam(); ++i) slots[i] = At(4 + i);
+  ExpectHolds(list, 3 + GetParam());
+}
+
 TEST_P(PointerListSizeTest, AllocatesOnlyBeyondItsOwnStorageOrWhenSizedAhead) {
   if (!CountsThePlatformsAllocations()) GTEST_SKIP() << "the platform's allocations are out of this program's sight";
   {

@@ -2,8 +2,10 @@
 /// An in-memory platform object.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "QOBIAlias.h"
@@ -71,13 +73,27 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
  private:
   // What every query, count and recorded call reads comes first, right after
   // the interfaces' table pointers: the cache lines a walk touches per object.
+  // The small fields, public ones too, sit together so that no padding comes
+  // between them.
   QOBMemInterfaces _interfaces;
   ULONG _refs = 1;
+  QOBMemScene* _scene;
+  /// The position in the scene's objects; a scene holds fewer than 2^32.
+  std::uint32_t _index;
   /// Whether a query takes the watched way: its scene is strict, or counts
   /// queries (QOBMemScene::CountQueries).
   bool _watchedQueries = false;
-  QOBMemScene* _scene;
-  std::size_t _index;
+
+ public:
+  /// Whether CLSID_QOBBaseUnknown yields the base object.
+  bool baseObject = true;
+  bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
+  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
+  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
+  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
+
+ private:
   std::string _name;
 
  public:
@@ -106,7 +122,7 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// answer to `I`).
   template <class I>
   I* NewRef() noexcept {
-    Unknown()->AddRef();
+    ++_refs;
     return static_cast<I*>(this);
   }
 
@@ -121,7 +137,10 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// as From, but a pointer released already counts the call on its scene as
   /// the call would be counted, counts the use after release, and raises
   /// QOBPlatformError naming the object and `iOp`.
-  static QOBMemObject* ForCall(QOBBaseUnknown* iPointer, const char* iOp);
+  static QOBMemObject* ForCall(QOBBaseUnknown* iPointer, const char* iOp) {
+    if (QOBMemObject* own = _Own(iPointer)) return own;
+    return _ForCallOther(iPointer, iOp);
+  }
 
   // Relations: null or absent means the operation yields nothing.
   // Each is named after the operation that yields it.
@@ -140,23 +159,23 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   std::vector<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
   std::vector<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
-  // Other answers: the codes that listings return, names and flags.
-  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
-  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
-  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  // Other answers: names (the codes that listings return and the flags are
+  // with the counts above).
   std::string alias;  ///< GetAliasText.
   std::vector<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
-  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
   /// The PLM type as a component; empty for none.
   std::string plmType;
-  bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
-  /// Whether CLSID_QOBBaseUnknown yields the base object.
-  bool baseObject = true;
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  ULONG AddRef() override { return ++_refs; }
+  /// The common release only counts down; the last one frees the object out
+  /// of line, so that the common one saves no registers.
+  ULONG Release() override {
+    const ULONG left = --_refs;
+    if (left == 0) [[unlikely]] _Free();
+    return left;
+  }
 
   // Navigation, services and listings; each is one counted platform call.
   HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
@@ -182,9 +201,28 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   HRESULT _WatchedQuery(const IID& iIID, void** oPtr);
   /// QueryInterface answered with the object's own pointers.
   HRESULT _OwnPointer(const IID& iIID, void** oPtr);
+  /// Records listing `iOp` on the object and hands its caller a reference on
+  /// each of `iTargets` as interface `I`, appended to `oList`.
+  template <class I, class List>
+  void _HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList);
+  /// Records call `iOp` on the object and yields `iTarget`, if any, with a
+  /// new reference as interface `I`.
+  template <class I>
+  HRESULT _Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer);
+  /// Tells the scene the object is gone, and deletes it.
+  void _Free() noexcept;
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The object whose own pointer `iPointer` is, or null (null included).
-  static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept;
+  /// Inline, since every service asks it first: the class is final, so an
+  /// object whose dynamic type is QOBMemObject is one, and the complete
+  /// object is found from any of its interfaces without the hierarchy
+  /// search that a cross cast makes.
+  static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept {
+    if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
+    return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+  }
+  /// ForCall for a pointer that is none of an object's own.
+  static QOBMemObject* _ForCallOther(QOBBaseUnknown* iPointer, const char* iOp);
 
 };

@@ -248,10 +248,11 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// (LimitWork) is reached; otherwise runs the callbacks chosen by
   /// EveryCalls and CallBackAt when it is their call, then raises when it is
   /// the call chosen by FailAt. The common case costs one increment and one
-  /// comparison: the calls with more to do are planned ahead.
+  /// comparison: the calls with more to do are planned ahead, and while
+  /// every call has more to do (tracing, a reached limit, a destroyed scene,
+  /// a debug build's thread check) each is planned as the next one.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
-    ++_callCount;
-    if (_slow || _callCount == _nextEvent) _RecordSlow(iOp, iOn, iArg);
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn, iArg);
   }
   /// Counts the `iCount` elements that a listing (`iOp` on `iOn`, already
   /// recorded) is about to hand out; raises QOBPlatformError, counting
@@ -348,14 +349,32 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   enum class Stop : unsigned char { None, Calls, Elements };
 
   explicit QOBMemScene(StandInTag);
+  /// RecordCall when it has nothing to do but count: counts and returns
+  /// true. Otherwise counts nothing and returns false, for the caller to
+  /// make the call.
+  bool _CountQuietly() noexcept {
+    if (_callCount + 1 == _nextEvent) return false;
+    ++_callCount;
+    return true;
+  }
+  /// RecordCall and CountElements of a listing of `iElements` when neither
+  /// has more to do than counting: counts both and returns true. Otherwise
+  /// counts nothing and returns false, for the listing to make both calls.
+  bool _CountQuietly(std::size_t iElements) noexcept {
+    if (_callCount + 1 == _nextEvent || _elementCount + iElements > _elementBound) return false;
+    ++_callCount;
+    _elementCount += iElements;
+    return true;
+  }
   void _RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg);
   [[noreturn]] void _ElementsOver(std::size_t iCount, const char* iOp, std::string_view iOn);
   [[noreturn]] void _Stop(Stop iBound, const char* iOp, std::string_view iOn);
   void _CheckThread(const char* iOp, std::string_view iOn) const;
   void _RunEveryCalls();
-  /// The nearest call at which RecordCall has more to do than counting.
+  /// Plans the nearest call at which RecordCall has more to do than
+  /// counting: the next one while every call has.
   void _PlanNextEvent() noexcept;
-  /// Whether every call has to take the slow path.
+  /// Whether every call has to take the slow path; plans accordingly.
   void _UpdateSlow() noexcept;
   void _HandOverSurvivors() noexcept;
   void _Freed(std::size_t iIndex) noexcept;
@@ -363,7 +382,12 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// answered strictly.
   void _WatchQueries() noexcept;
   /// The name of the object added at `iIndex`, whether it is still there or not.
-  const std::string& _NameAt(std::size_t iIndex) const noexcept { return *_names[iIndex]; }
+  const std::string& _NameAt(std::size_t iIndex) const noexcept;
+  /// The slot of `_byName` that holds the object named `iName`, or the empty
+  /// slot where it would go.
+  std::size_t _SlotOf(std::string_view iName) const noexcept;
+  /// Makes room in `_byName` for one more object.
+  void _ReserveName();
   /// Counts a call `iOp` through a released pointer last handed out for the
   /// object at `iIndex`, records it as that object's call when it is a
   /// counted one, and raises.
@@ -382,10 +406,13 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::uint64_t _elementBound = UINT64_MAX;
 
   std::vector<QOBMemObject*> _objects;
-  std::map<std::string, std::size_t, std::less<>> _byName;
-  /// The names of the objects in the order they were added, kept in
-  /// `_byName`, for the objects that are gone too.
-  std::vector<const std::string*> _names;
+  /// The objects by name: an open-addressed table of positions in
+  /// `_objects` plus one, 0 for an empty slot, at most half full. It keeps
+  /// no names of its own: it compares with the objects' names, and with
+  /// `_freedNames` for the objects that are gone, whose names stay taken.
+  std::vector<std::uint32_t> _byName;
+  /// The names of the objects freed while the scene lives, by position.
+  std::map<std::size_t, std::string> _freedNames;
   std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
   std::uint64_t _failAt = 0;

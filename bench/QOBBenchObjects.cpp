@@ -1,0 +1,44 @@
+// What a scene's objects weigh: the heap that a flat scene of N objects,
+// built through the in-memory platform's C++ interface, holds per object
+// while it lives, beside sizeof(QOBMemObject). Each object is an occurrence
+// and a PLM component named "O1", "O2", ... (short enough to be held in the
+// name itself), a child occurrence of one root.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "QOBBenchAllocations.h"
+#include "QOBMemScene.h"
+
+namespace qobbench {
+namespace {
+
+constexpr QOBMemInterfaces kOccurrence{QOBMemInterface::NavOccurrence, QOBMemInterface::Component};
+
+/// Builds the flat scene of `iCount` objects into `ioScene`.
+void BuildFlat(QOBMemScene& ioScene, int iCount) {
+  QOBMemObject& root = ioScene.Add("Root", kOccurrence);
+  root.childOccurrences.reserve(static_cast<std::size_t>(iCount));
+  for (int i = 1; i <= iCount; ++i) root.childOccurrences.push_back(&ioScene.Add("O" + std::to_string(i), kOccurrence));
+}
+
+void SceneObjects(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::int64_t held = 0;
+  for (auto _ : state) {
+    QOBMemScene scene;
+    AllocationWindow heap;
+    BuildFlat(scene, count);
+    heap.Stop();
+    held = heap.keptBytes;
+    // The time is that of building and freeing the scene.
+  }
+  state.counters["objects"] = count;
+  state.counters["heap_bytes/object"] = static_cast<double>(held) / count;
+  state.counters["sizeof"] = static_cast<double>(sizeof(QOBMemObject));
+}
+
+BENCHMARK(SceneObjects)->ArgName("objects")->RangeMultiplier(10)->Range(10000, 100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qobbench
