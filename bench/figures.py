@@ -44,6 +44,8 @@ STEP_HEAP_TARGET = 1.5
 # Stack per level of each chain, in bytes: at most what the walks took before
 # each level held its identity and its handles for the whole level.
 STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
+# What qob-browse spends printing one name of an answer, in instructions.
+OUTPUT_TARGET = 150
 
 
 def fail(message):
@@ -332,6 +334,27 @@ def print_step(path):
     print()
 
 
+def print_output(path):
+    """The instructions qob-browse spends per printed name (scripts/bench-output)."""
+    figures = load_json(path)
+    results = figures.get("results", [])
+    if not results:
+        fail(f"{path}: no results")
+    print(f"qob-browse SCENE {figures.get('command', '?')} on the shared structure, the printing alone "
+          f"(callgrind), per name of the answer:")
+    print()
+    print("| form | names | instructions | instructions/name |")
+    print("|---|---:|---:|---:|")
+    for r in results:
+        print(f"| {r['form']} | {r['names']:,} | {r['instructions']:,} | {r['instructions'] / r['names']:.1f} |")
+    print()
+    for r in results:
+        per_name = r["instructions"] / r["names"]
+        print(f"- qob-browse output, {r['form']}: {per_name:.1f} instructions per printed name "
+              f"(at most {OUTPUT_TARGET}: {verdict(per_name <= OUTPUT_TARGET)})")
+    print()
+
+
 def write_baseline(path, measured, runs, instructions):
     """Writes the figures of the shallow walks, for a later run to compare with."""
     figures = {}
@@ -360,11 +383,12 @@ def main():
     parser.add_argument("--baseline", metavar="JSON", help="figures of the shallow walks before")
     parser.add_argument("--browse", metavar="JSON", help="hyperfine results of qob-browse on chains")
     parser.add_argument("--step", metavar="JSON", help="figures of QOBBenchStepRead")
+    parser.add_argument("--output", metavar="JSON", help="instructions of qob-browse's printing (bench-output)")
     parser.add_argument("--write-baseline", metavar="JSON",
                         help="write the figures of the shallow walks here instead of tabulating")
     parser.add_argument("--measured", default="the earlier figures", help="what --write-baseline measured")
     args = parser.parse_args()
-    if not any((args.unset, args.set, args.instructions, args.browse, args.step)):
+    if not any((args.unset, args.set, args.instructions, args.browse, args.step, args.output)):
         parser.error("nothing to tabulate")
 
     runs = {}
@@ -389,6 +413,8 @@ def main():
         print_browse(args.browse)
     if args.step:
         print_step(args.step)
+    if args.output:
+        print_output(args.output)
 
 
 if __name__ == "__main__":
