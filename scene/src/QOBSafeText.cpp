@@ -82,6 +82,9 @@ void ForEachCharacter(std::string_view iText, Visit&& iVisit) {
 }
 
 std::string Safe(std::string_view iText, std::size_t iMaxChars, bool iQuoted) {
+  // Most names need nothing: copied as they are, without decoding.
+  if (QOBSafeTextIsPlain(iText, iMaxChars) && (!iQuoted || iText.find_first_of("\"\\") == std::string_view::npos))
+    return iQuoted ? '"' + std::string(iText) + '"' : std::string(iText);
   std::size_t count = 0;
   ForEachCharacter(iText, [&](const Character&) { ++count; });
   // Cut in the middle: the first half and the last half of what fits
@@ -110,3 +113,10 @@ std::string Safe(std::string_view iText, std::size_t iMaxChars, bool iQuoted) {
 std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, false); }
 
 std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, true); }
+
+bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars) noexcept {
+  // A text of at most three characters is never cut (see Safe).
+  if (iMaxChars > 3 && iText.size() > iMaxChars) return false;
+  return std::all_of(iText.begin(), iText.end(),
+                     [](char iByte) { return static_cast<unsigned char>(iByte) - 0x20u < 0x5fu; });
+}

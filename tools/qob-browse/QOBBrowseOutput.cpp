@@ -58,55 +58,74 @@ QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
   return *_names[iEntry - 1];
 }
 
-template <class Make>
-const std::string& QOBBrowseNameLists::_Text(std::vector<std::string>& ioTexts, std::uint32_t iEntry,
-                                             Make&& iMake) const {
-  // Slot 0 for null, 1 to n for the objects, n + 1 for a foreign one.
-  const std::size_t slot = iEntry > _names.size() ? _names.size() + 1 : iEntry;
-  if (ioTexts.empty()) ioTexts.resize(_names.size() + 2);
-  std::string& text = ioTexts[slot];
-  if (text.empty()) text = iMake(Name(iEntry));
-  return text;
+const std::string& QOBBrowseNameLists::_Text(std::uint32_t iEntry) const {
+  static const std::string foreign = ":foreign";
+  return iEntry == kForeign || iEntry > _names.size() ? foreign : *_names[iEntry - 1];
 }
 
-const std::string& QOBBrowseNameLists::JsonText(std::uint32_t iEntry) const {
-  return _Text(_jsonTexts, iEntry, [](const QOBBrowseJson& iName) { return Dump(iName); });
+std::uint32_t QOBBrowseNameLists::_NewForm(std::vector<std::uint32_t>& ioForms, std::size_t iSlot,
+                                           std::uint32_t iEntry, Make iMake) const {
+  if (ioForms.empty()) ioForms.resize(_names.size() + 2, kUnmade);
+  return ioForms[iSlot] = (this->*iMake)(iEntry);
 }
 
-const std::string& QOBBrowseNameLists::SafeText(std::uint32_t iEntry) const {
-  return _Text(_safeTexts, iEntry, [](const QOBBrowseJson& iName) {
-    return iName.is_string() ? QOBSafeText(iName.get_ref<const std::string&>()) : Dump(iName);
-  });
+std::uint32_t QOBBrowseNameLists::_Keep(std::string iText) const {
+  _made.push_back(std::move(iText));
+  return static_cast<std::uint32_t>(_made.size() - 1 + kMade);
+}
+
+namespace {
+/// Whether nlohmann's dump writes `iName` between quotes as it is: printable
+/// ASCII without a quote or a backslash.
+bool IsPlainJson(std::string_view iName) {
+  return QOBSafeTextIsPlain(iName, 0) && iName.find_first_of("\"\\") == std::string_view::npos;
+}
+}  // namespace
+
+std::uint32_t QOBBrowseNameLists::_MakeJsonText(std::uint32_t iEntry) const {
+  if (iEntry == kNull) return _Keep("null");
+  const std::string& name = _Text(iEntry);
+  if (IsPlainJson(name)) return kAsItIs;
+  std::string text = Dump(name);
+  return text.size() == name.size() + 2 && text.compare(1, name.size(), name) == 0 ? kAsItIs : _Keep(std::move(text));
+}
+
+std::uint32_t QOBBrowseNameLists::_MakeSafeText(std::uint32_t iEntry) const {
+  if (iEntry == kNull) return _Keep("null");
+  const std::string& name = _Text(iEntry);
+  if (QOBSafeTextIsPlain(name)) return kAsItIs;
+  std::string text = QOBSafeText(name);
+  return text == name ? kAsItIs : _Keep(std::move(text));
 }
 
 // ---------------------------------------------------------------------------
 // JSON
 
 namespace {
-void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut);
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut);
 
-void Indent(int iIndent, std::ostream& oOut) {
-  static const std::string spaces(64, ' ');
-  for (int left = iIndent; left > 0; left -= static_cast<int>(spaces.size()))
-    oOut.write(spaces.data(), std::min<std::streamsize>(left, static_cast<std::streamsize>(spaces.size())));
+void Indent(int iIndent, QOBBrowseWriter& oOut) {
+  if (iIndent > 0) oOut.Spaces(static_cast<std::size_t>(iIndent));
 }
 
 void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, int iIndent,
-                std::ostream& oOut) {
+                QOBBrowseWriter& oOut) {
   if (iEntries.empty()) {
     oOut << "[]";
     return;
   }
   oOut << "[\n";
   for (std::size_t i = 0; i < iEntries.size(); ++i) {
+    if (i) oOut << ",\n";
     Indent(iIndent + 2, oOut);
-    oOut << iLists.JsonText(iEntries[i]) << (i + 1 < iEntries.size() ? ",\n" : "\n");
+    iLists.WriteJsonText(iEntries[i], oOut);
   }
+  oOut << '\n';
   Indent(iIndent, oOut);
   oOut << ']';
 }
 
-void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut) {
   if (const std::vector<std::uint32_t>* kept = iLists.Kept(iValue)) return WriteNames(*kept, iLists, iIndent, oOut);
   if (const QOBBrowsePart* part = iLists.KeptPart(iValue)) return part->WriteJson(oOut, iIndent);
   if (!iValue.is_structured() || iValue.empty()) {
@@ -127,7 +146,7 @@ void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, i
 }
 }  // namespace
 
-void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   WriteValue(iDocument, iLists, 0, oOut);
   oOut << '\n';
 }
@@ -164,12 +183,15 @@ std::string Inline(const QOBBrowseJson& iValue) {
   return line.empty() ? (iValue.is_array() ? "(empty)" : "{}") : line;
 }
 
-void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   if (iEntries.empty()) oOut << "(empty)";
-  for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << iLists.SafeText(iEntries[i]);
+  for (std::size_t i = 0; i < iEntries.size(); ++i) {
+    if (i) oOut << ", ";
+    oOut << iLists.SafeText(iEntries[i]);
+  }
 }
 
-void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut) {
   const std::string indent(static_cast<std::size_t>(iIndent), ' ');
   for (const auto& [key, value] : iObject.items()) {
     const QOBBrowsePart* part = iLists.KeptPart(value);
@@ -199,7 +221,7 @@ void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists
 }
 }  // namespace
 
-void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   PrintMembers(iDocument, iLists, 0, oOut);
 }
 
@@ -219,7 +241,7 @@ QOBBrowseJson CallJson(const QOBMemCall& iCall) {
 /// Writes an array whose elements `iElement` makes one at a time.
 template <class Items, class Element>
 void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
-               std::ostream& oOut) {
+               QOBBrowseWriter& oOut) {
   if (iItems.empty()) {
     oOut << "[]";
     return;
@@ -237,7 +259,7 @@ void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists
 
 /// One append, as a line among the calls: `  -> items #3: W1`.
 void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseAppends& iAppends, const QOBBrowseNameLists& iLists,
-                 int iIndent, std::ostream& oOut) {
+                 int iIndent, QOBBrowseWriter& oOut) {
   Indent(iIndent, oOut);
   oOut << "-> " << iAppends.lists[iAppend.list] << " #" << iAppend.position << ": " << iLists.SafeText(iAppend.entry)
        << '\n';
@@ -249,13 +271,13 @@ class CallsPart final : public QOBBrowsePart {
             const QOBBrowseNameLists& iLists)
       : _calls(iCalls), _appends(std::move(iAppends)), _lists(iLists) {}
 
-  void WriteJson(std::ostream& oOut, int iIndent) const override {
+  void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
     WriteEach(_calls, CallJson, _lists, iIndent, oOut);
   }
 
   /// `  #7 GetChildrenList on O1, unlocked 1`, each append after the call
   /// it followed.
-  void PrintText(std::ostream& oOut, int iIndent) const override {
+  void PrintText(QOBBrowseWriter& oOut, int iIndent) const override {
     oOut << (_calls.empty() ? " (none)\n" : "\n");
     const std::vector<QOBBrowseAppend>& appends = _appends->entries;
     std::size_t next = 0;
@@ -287,7 +309,7 @@ class AppendsPart final : public QOBBrowsePart {
   AppendsPart(std::shared_ptr<const QOBBrowseAppends> iAppends, const QOBBrowseNameLists& iLists)
       : _appends(std::move(iAppends)), _lists(iLists) {}
 
-  void WriteJson(std::ostream& oOut, int iIndent) const override {
+  void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
     WriteEach(
         _appends->entries,
         [&](const QOBBrowseAppend& iAppend) {
@@ -298,7 +320,7 @@ class AppendsPart final : public QOBBrowsePart {
         },
         _lists, iIndent, oOut);
   }
-  void PrintText(std::ostream&, int) const override {}
+  void PrintText(QOBBrowseWriter&, int) const override {}
   bool HasTextLine() const noexcept override { return false; }
 
  private:
