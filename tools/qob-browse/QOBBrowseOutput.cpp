@@ -58,11 +58,6 @@ QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
   return *_names[iEntry - 1];
 }
 
-const std::string& QOBBrowseNameLists::_Text(std::uint32_t iEntry) const {
-  static const std::string foreign = ":foreign";
-  return iEntry == kForeign || iEntry > _names.size() ? foreign : *_names[iEntry - 1];
-}
-
 std::uint32_t QOBBrowseNameLists::_NewForm(std::vector<std::uint32_t>& ioForms, std::size_t iSlot,
                                            std::uint32_t iEntry, Make iMake) const {
   if (ioForms.empty()) ioForms.resize(_names.size() + 2, kUnmade);
@@ -114,10 +109,14 @@ void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameL
     oOut << "[]";
     return;
   }
-  oOut << "[\n";
-  for (std::size_t i = 0; i < iEntries.size(); ++i) {
-    if (i) oOut << ",\n";
-    Indent(iIndent + 2, oOut);
+  oOut << '[';
+  // What comes before each entry, in one piece: the end of the line before
+  // and the indentation.
+  const std::string before = ",\n" + std::string(static_cast<std::size_t>(std::max(iIndent + 2, 0)), ' ');
+  oOut << std::string_view(before).substr(1);
+  iLists.WriteJsonText(iEntries[0], oOut);
+  for (std::size_t i = 1; i < iEntries.size(); ++i) {
+    oOut << before;
     iLists.WriteJsonText(iEntries[i], oOut);
   }
   oOut << '\n';

@@ -115,7 +115,10 @@ class QOBBrowseNameLists {
   /// Keeps a text made for an entry and returns its form.
   std::uint32_t _Keep(std::string iText) const;
   /// The name of an entry other than kNull (":foreign" for a foreign one).
-  const std::string& _Text(std::uint32_t iEntry) const;
+  const std::string& _Text(std::uint32_t iEntry) const {
+    static const std::string foreign = ":foreign";
+    return iEntry <= _names.size() ? *_names[iEntry - 1] : foreign;
+  }
 
   const std::vector<const std::string*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;

@@ -15,7 +15,11 @@
 /// buffer is full, on Flush, and when the writer goes.
 class QOBBrowseWriter {
  public:
-  explicit QOBBrowseWriter(std::ostream& oOut) : _out(oOut), _buffer(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+  explicit QOBBrowseWriter(std::ostream& oOut)
+      : _out(oOut),
+        _buffer(std::make_unique_for_overwrite<char[]>(kCapacity)),
+        _next(_buffer.get()),
+        _end(_buffer.get() + kCapacity) {}
   QOBBrowseWriter(const QOBBrowseWriter&) = delete;
   QOBBrowseWriter& operator=(const QOBBrowseWriter&) = delete;
   /// Hands on what is left; a stream that raises cannot raise from here.
@@ -27,15 +31,15 @@ class QOBBrowseWriter {
   }
 
   QOBBrowseWriter& operator<<(std::string_view iText) {
-    if (iText.size() > kCapacity - _used) return _Overflow(iText);
-    std::memcpy(_buffer.get() + _used, iText.data(), iText.size());
-    _used += iText.size();
+    if (iText.size() > static_cast<std::size_t>(_end - _next)) return _Overflow(iText);
+    std::memcpy(_next, iText.data(), iText.size());
+    _next += iText.size();
     return *this;
   }
   QOBBrowseWriter& operator<<(const char* iText) { return *this << std::string_view(iText); }
   QOBBrowseWriter& operator<<(char iCharacter) {
-    if (_used == kCapacity) Flush();
-    _buffer[_used++] = iCharacter;
+    if (_next == _end) Flush();
+    *_next++ = iCharacter;
     return *this;
   }
   /// A number in decimal, as a stream writes it.
@@ -55,25 +59,17 @@ class QOBBrowseWriter {
   }
 
   /// Hands what is gathered to the stream.
-  void Flush() {
-    if (_used) _out.write(_buffer.get(), static_cast<std::streamsize>(_used));
-    _used = 0;
-  }
+  void Flush();
 
  private:
   static constexpr std::size_t kCapacity = std::size_t{64} << 10;
 
-  /// Writes a text that does not fit in what is left of the buffer.
-  QOBBrowseWriter& _Overflow(std::string_view iText) {
-    Flush();
-    if (iText.size() >= kCapacity) {
-      _out.write(iText.data(), static_cast<std::streamsize>(iText.size()));
-      return *this;
-    }
-    return *this << iText;
-  }
+  /// Writes a text that does not fit in what is left of the buffer: out of
+  /// line, so that the common case stays small enough to inline.
+  QOBBrowseWriter& _Overflow(std::string_view iText);
 
   std::ostream& _out;
   std::unique_ptr<char[]> _buffer;
-  std::size_t _used = 0;
+  char* _next;
+  char* _end;
 };
