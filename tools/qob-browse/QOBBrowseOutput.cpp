@@ -228,19 +228,65 @@ void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists
 // The trace and the appends
 
 namespace {
-/// The JSON form of one traced call.
-QOBBrowseJson CallJson(const QOBMemCall& iCall) {
-  QOBBrowseJson entry = {{"op", iCall.op}};
-  if (!iCall.on.empty()) entry["on"] = iCall.on;
-  if (!iCall.arg.empty()) entry["arg"] = iCall.arg;
-  entry["unlocked"] = iCall.unlocked;
-  return entry;
+/// Writes a text from the trace for people: as it is when it is plain,
+/// else its safe text.
+void PrintSafe(std::string_view iText, QOBBrowseWriter& oOut) {
+  if (QOBSafeTextIsPlain(iText))
+    oOut << iText;
+  else
+    oOut << QOBSafeText(iText);
 }
 
-/// Writes an array whose elements `iElement` makes one at a time.
-template <class Items, class Element>
-void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
-               QOBBrowseWriter& oOut) {
+/// Writes a text as a JSON string, as nlohmann's dump would.
+void WriteString(std::string_view iText, QOBBrowseWriter& oOut) {
+  if (IsPlainJson(iText))
+    oOut << '"' << iText << '"';
+  else
+    oOut << Dump(std::string(iText));
+}
+
+/// Writes a JSON object member by member, laid out as WriteValue lays out
+/// an object that stands at `iIndent`: for the trace's many small objects,
+/// written without being built first.
+class ObjectWriter {
+ public:
+  ObjectWriter(QOBBrowseWriter& oOut, int iIndent) : _out(oOut), _indent(iIndent) { _out << '{'; }
+  /// Starts the member `iKey` (a key that needs no escaping); its value
+  /// follows.
+  QOBBrowseWriter& Member(std::string_view iKey) {
+    _out << (_members++ ? ",\n" : "\n");
+    Indent(_indent + 2, _out);
+    return _out << '"' << iKey << "\": ";
+  }
+  void End() {
+    if (_members) {
+      _out << '\n';
+      Indent(_indent, _out);
+    }
+    _out << '}';
+  }
+
+ private:
+  QOBBrowseWriter& _out;
+  int _indent;
+  int _members = 0;
+};
+
+/// Writes one traced call as the JSON object {op, on, arg, unlocked}, `on`
+/// and `arg` only when they are not empty.
+void WriteCall(const QOBMemCall& iCall, int iIndent, QOBBrowseWriter& oOut) {
+  ObjectWriter call(oOut, iIndent);
+  WriteString(iCall.op, call.Member("op"));
+  if (!iCall.on.empty()) WriteString(iCall.on, call.Member("on"));
+  if (!iCall.arg.empty()) WriteString(iCall.arg, call.Member("arg"));
+  call.Member("unlocked") << iCall.unlocked;
+  call.End();
+}
+
+/// Writes an array whose elements `iWrite` writes one at a time, each with
+/// the indent it stands at.
+template <class Items, class Write>
+void WriteEach(const Items& iItems, Write&& iWrite, int iIndent, QOBBrowseWriter& oOut) {
   if (iItems.empty()) {
     oOut << "[]";
     return;
@@ -249,7 +295,7 @@ void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists
   std::size_t left = iItems.size();
   for (const auto& item : iItems) {
     Indent(iIndent + 2, oOut);
-    WriteValue(iElement(item), iLists, iIndent + 2, oOut);
+    iWrite(item, iIndent + 2);
     oOut << (--left > 0 ? ",\n" : "\n");
   }
   Indent(iIndent, oOut);
@@ -271,7 +317,8 @@ class CallsPart final : public QOBBrowsePart {
       : _calls(iCalls), _appends(std::move(iAppends)), _lists(iLists) {}
 
   void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
-    WriteEach(_calls, CallJson, _lists, iIndent, oOut);
+    WriteEach(
+        _calls, [&](const QOBMemCall& iCall, int iAt) { WriteCall(iCall, iAt, oOut); }, iIndent, oOut);
   }
 
   /// `  #7 GetChildrenList on O1, unlocked 1`, each append after the call
@@ -288,9 +335,13 @@ class CallsPart final : public QOBBrowsePart {
     for (std::size_t i = 0; i < _calls.size(); ++i) {
       const QOBMemCall& call = _calls[i];
       Indent(iIndent + 2, oOut);
-      oOut << '#' << i + 1 << ' ' << QOBSafeText(call.op);
-      if (!call.on.empty()) oOut << " on " << QOBSafeText(call.on);
-      if (!call.arg.empty()) oOut << " (" << QOBSafeText(call.arg) << ')';
+      oOut << '#' << i + 1 << ' ';
+      PrintSafe(call.op, oOut);
+      if (!call.on.empty()) PrintSafe(call.on, oOut << " on ");
+      if (!call.arg.empty()) {
+        PrintSafe(call.arg, oOut << " (");
+        oOut << ')';
+      }
       oOut << ", unlocked " << call.unlocked << '\n';
       appendsUpTo(i + 1);
     }
@@ -311,13 +362,15 @@ class AppendsPart final : public QOBBrowsePart {
   void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
     WriteEach(
         _appends->entries,
-        [&](const QOBBrowseAppend& iAppend) {
-          return QOBBrowseJson{{"list", _appends->lists[iAppend.list]},
-                               {"position", iAppend.position},
-                               {"entry", _lists.Name(iAppend.entry)},
-                               {"afterCall", iAppend.afterCall}};
+        [&](const QOBBrowseAppend& iAppend, int iAt) {
+          ObjectWriter append(oOut, iAt);
+          WriteString(_appends->lists[iAppend.list], append.Member("list"));
+          append.Member("position") << iAppend.position;
+          _lists.WriteJsonText(iAppend.entry, append.Member("entry"));
+          append.Member("afterCall") << iAppend.afterCall;
+          append.End();
         },
-        _lists, iIndent, oOut);
+        iIndent, oOut);
   }
   void PrintText(QOBBrowseWriter&, int) const override {}
   bool HasTextLine() const noexcept override { return false; }
