@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -114,9 +115,24 @@ std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars) { return 
 
 std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, true); }
 
+namespace {
+/// Whether a byte of `iWord` lies outside U+0020 to U+007E: a byte below
+/// 0x20 sets its top bit in the first term, one above 0x7E in the second.
+constexpr bool HasUnprintable(std::uint64_t iWord) {
+  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+  return (((iWord - ones * 0x20) & ~iWord) | ((iWord + ones * (0x7f - 0x7e)) | iWord)) & tops;
+}
+}  // namespace
+
 bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars) noexcept {
   // A text of at most three characters is never cut (see Safe).
   if (iMaxChars > 3 && iText.size() > iMaxChars) return false;
-  return std::all_of(iText.begin(), iText.end(),
+  // Eight bytes at a time, then the rest one by one.
+  std::size_t offset = 0;
+  for (std::uint64_t word; offset + sizeof word <= iText.size(); offset += sizeof word) {
+    std::memcpy(&word, iText.data() + offset, sizeof word);
+    if (HasUnprintable(word)) return false;
+  }
+  return std::all_of(iText.begin() + static_cast<std::ptrdiff_t>(offset), iText.end(),
                      [](char iByte) { return static_cast<unsigned char>(iByte) - 0x20u < 0x5fu; });
 }
