@@ -116,23 +116,33 @@ std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars) { return 
 std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, true); }
 
 namespace {
-/// Whether a byte of `iWord` lies outside U+0020 to U+007E: a byte below
-/// 0x20 sets its top bit in the first term, one above 0x7E in the second.
-constexpr bool HasUnprintable(std::uint64_t iWord) {
-  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
-  return (((iWord - ones * 0x20) & ~iWord) | ((iWord + ones * (0x7f - 0x7e)) | iWord)) & tops;
+/// Whether a byte of the word at `iBytes` lies outside U+0020 to U+007E: a
+/// byte below 0x20 sets its top bit in the first term, one above 0x7E in
+/// the second.
+template <class Word>
+bool HasUnprintable(const char* iBytes) {
+  Word word;
+  std::memcpy(&word, iBytes, sizeof word);
+  constexpr Word ones = static_cast<Word>(~Word{0}) / 0xff, tops = ones * 0x80;
+  return (((word - ones * 0x20) & ~word) | ((word + ones * (0x7f - 0x7e)) | word)) & tops;
 }
 }  // namespace
 
 bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars) noexcept {
   // A text of at most three characters is never cut (see Safe).
   if (iMaxChars > 3 && iText.size() > iMaxChars) return false;
-  // Eight bytes at a time, then the rest one by one.
-  std::size_t offset = 0;
-  for (std::uint64_t word; offset + sizeof word <= iText.size(); offset += sizeof word) {
-    std::memcpy(&word, iText.data() + offset, sizeof word);
-    if (HasUnprintable(word)) return false;
+  // Words of eight bytes, the last one ending with the text (it may overlap
+  // the one before); two words of four for four to seven bytes; the rest
+  // one by one.
+  const char* const bytes = iText.data();
+  const std::size_t size = iText.size();
+  if (size >= 8) {
+    for (std::size_t offset = 0; offset + 8 <= size; offset += 8)
+      if (HasUnprintable<std::uint64_t>(bytes + offset)) return false;
+    return !HasUnprintable<std::uint64_t>(bytes + size - 8);
   }
-  return std::all_of(iText.begin() + static_cast<std::ptrdiff_t>(offset), iText.end(),
-                     [](char iByte) { return static_cast<unsigned char>(iByte) - 0x20u < 0x5fu; });
+  if (size >= 4) return !HasUnprintable<std::uint32_t>(bytes) && !HasUnprintable<std::uint32_t>(bytes + size - 4);
+  for (std::size_t offset = 0; offset < size; ++offset)
+    if (static_cast<unsigned char>(bytes[offset]) - 0x20u >= 0x5fu) return false;
+  return true;
 }

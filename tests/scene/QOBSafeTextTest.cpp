@@ -37,12 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainCase{"Delete", "a\x7f", 200, false, "a\\u007f"},
                       PlainCase{"NotAscii", "\xc3\xa9", 200, false, "\xc3\xa9"},
                       PlainCase{"NotUtf8", "a\xff", 200, false, "a\\xff"},
-                      // Eight bytes are looked at together: a byte out of range
-                      // anywhere among them.
+                      // Eight bytes are looked at together, the last eight too: a
+                      // byte out of range anywhere among them.
                       PlainCase{"PrintableWords", " !}~ABCDEFGHIJKLMN", 200, true, ""},
                       PlainCase{"WordWithUnitSeparator", "abcdefg\x1fhi", 200, false, "abcdefg\\u001fhi"},
+                      PlainCase{"LastWordWithDelete", "abcdefghij\x7f", 200, false, "abcdefghij\\u007f"},
                       PlainCase{"WordWithDelete", "\x7f" "abcdefghi", 200, false, "\\u007fabcdefghi"},
                       PlainCase{"WordNotAscii", "abc\xc3\xa9" "defgh", 200, false, "abc\xc3\xa9" "defgh"},
+                      // Four to seven bytes are two words of four.
+                      PlainCase{"ShortWordsPrintable", " ~ABC", 200, true, ""},
+                      PlainCase{"ShortWordsLastByte", "abcde\x1f", 200, false, "abcde\\u001f"},
+                      PlainCase{"ShortWordsFirstByte", "\x7f" "abc", 200, false, "\\u007fabc"},
                       PlainCase{"AtTheLimit", std::string(10, 'a'), 10, true, ""},
                       PlainCase{"PastTheLimit", std::string(11, 'a'), 10, false, "aaaa...aaa"},
                       PlainCase{"NoLimit", std::string(300, 'a'), 0, true, ""},

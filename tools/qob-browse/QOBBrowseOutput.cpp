@@ -73,7 +73,11 @@ namespace {
 /// Whether nlohmann's dump writes `iName` between quotes as it is: printable
 /// ASCII without a quote or a backslash.
 bool IsPlainJson(std::string_view iName) {
-  return QOBSafeTextIsPlain(iName, 0) && iName.find_first_of("\"\\") == std::string_view::npos;
+  for (const char character : iName) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte - 0x20u >= 0x5fu || byte == '"' || byte == '\\') return false;
+  }
+  return true;
 }
 }  // namespace
 
