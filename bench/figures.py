@@ -336,19 +336,21 @@ def print_step(path):
 
 def print_output(path):
     """The instructions qob-browse spends per printed name (scripts/bench-output)."""
-    figures = load_json(path)
-    results = figures.get("results", [])
+    results = load_json(path).get("results", [])
     if not results:
         fail(f"{path}: no results")
-    print(f"qob-browse SCENE {figures.get('command', '?')} on the shared structure, the printing alone "
-          f"(callgrind), per name of the answer:")
+    scenes = {"shared": "61 occurrences shared ten to a level, each printed many times",
+              "chain": "a chain of 100,000 occurrences, each printed once"}
+    print("qob-browse SCENE shade NODE, the printing alone (callgrind), per name of the answer:")
     print()
-    print("| form | names | instructions | instructions/name |")
-    print("|---|---:|---:|---:|")
+    print("| scene | form | names | instructions | instructions/name |")
+    print("|---|---|---:|---:|---:|")
     for r in results:
-        print(f"| {r['form']} | {r['names']:,} | {r['instructions']:,} | {r['instructions'] / r['names']:.1f} |")
+        print(f"| {scenes.get(r['scene'], r['scene'])} | {r['form']} | {r['names']:,} | {r['instructions']:,} | "
+              f"{r['instructions'] / r['names']:.1f} |")
     print()
-    for r in results:
+    # The target holds on the answer of a million entries from a small scene.
+    for r in (r for r in results if r["scene"] == "shared"):
         per_name = r["instructions"] / r["names"]
         print(f"- qob-browse output, {r['form']}: {per_name:.1f} instructions per printed name "
               f"(at most {OUTPUT_TARGET}: {verdict(per_name <= OUTPUT_TARGET)})")
