@@ -1,3 +1,4 @@
+// The one buffer of what qob-browse prints: what goes to the stream.
 #include "QOBBrowseWriter.h"
 
 void QOBBrowseWriter::Flush() {

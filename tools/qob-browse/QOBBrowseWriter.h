@@ -30,13 +30,16 @@ class QOBBrowseWriter {
     }
   }
 
+  /// A text, as it is.
   QOBBrowseWriter& operator<<(std::string_view iText) {
     if (iText.size() > static_cast<std::size_t>(_end - _next)) return _Overflow(iText);
     std::memcpy(_next, iText.data(), iText.size());
     _next += iText.size();
     return *this;
   }
+  /// A text that ends with a null character, as it is.
   QOBBrowseWriter& operator<<(const char* iText) { return *this << std::string_view(iText); }
+  /// One character.
   QOBBrowseWriter& operator<<(char iCharacter) {
     if (_next == _end) Flush();
     *_next++ = iCharacter;
