@@ -1,6 +1,7 @@
 #include "QOBBrowseOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -73,10 +74,13 @@ namespace {
 /// Whether nlohmann's dump writes `iName` between quotes as it is: printable
 /// ASCII without a quote or a backslash.
 bool IsPlainJson(std::string_view iName) {
-  for (const char character : iName) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte - 0x20u >= 0x5fu || byte == '"' || byte == '\\') return false;
-  }
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned byte = 0x20; byte <= 0x7e; ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+  }();
+  for (const char character : iName)
+    if (!kPlain[static_cast<unsigned char>(character)]) return false;
   return true;
 }
 }  // namespace
