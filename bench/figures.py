@@ -47,6 +47,8 @@ STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 1
 # Shade collection (a) on the fan-out-10 shared structure: instructions per
 # occurrence of the whole walk, library and in-memory platform together.
 SHADE_OCCURRENCE_TARGET = 700
+# What qob-browse spends printing one name of an answer, in instructions.
+OUTPUT_TARGET = 150
 
 
 def fail(message):
@@ -370,6 +372,29 @@ def print_step(path):
     print()
 
 
+def print_output(path):
+    """The instructions qob-browse spends per printed name (scripts/bench-output)."""
+    results = load_json(path).get("results", [])
+    if not results:
+        fail(f"{path}: no results")
+    scenes = {"shared": "61 occurrences shared ten to a level, each printed many times",
+              "chain": "a chain of 100,000 occurrences, each printed once"}
+    print("qob-browse SCENE shade NODE, the printing alone (callgrind), per name of the answer:")
+    print()
+    print("| scene | form | names | instructions | instructions/name |")
+    print("|---|---|---:|---:|---:|")
+    for r in results:
+        print(f"| {scenes.get(r['scene'], r['scene'])} | {r['form']} | {r['names']:,} | {r['instructions']:,} | "
+              f"{r['instructions'] / r['names']:.1f} |")
+    print()
+    # The target holds on the answer of a million entries from a small scene.
+    for r in (r for r in results if r["scene"] == "shared"):
+        per_name = r["instructions"] / r["names"]
+        print(f"- qob-browse output, {r['form']}: {per_name:.1f} instructions per printed name "
+              f"(at most {OUTPUT_TARGET}: {verdict(per_name <= OUTPUT_TARGET)})")
+    print()
+
+
 def write_baseline(path, measured, runs, instructions):
     """Writes the figures of the shallow walks, for a later run to compare with."""
     figures = {}
@@ -398,11 +423,12 @@ def main():
     parser.add_argument("--baseline", metavar="JSON", help="figures of the shallow walks before")
     parser.add_argument("--browse", metavar="JSON", help="hyperfine results of qob-browse on chains")
     parser.add_argument("--step", metavar="JSON", help="figures of QOBBenchStepRead")
+    parser.add_argument("--output", metavar="JSON", help="instructions of qob-browse's printing (bench-output)")
     parser.add_argument("--write-baseline", metavar="JSON",
                         help="write the figures of the shallow walks here instead of tabulating")
     parser.add_argument("--measured", default="the earlier figures", help="what --write-baseline measured")
     args = parser.parse_args()
-    if not any((args.unset, args.set, args.instructions, args.browse, args.step)):
+    if not any((args.unset, args.set, args.instructions, args.browse, args.step, args.output)):
         parser.error("nothing to tabulate")
 
     runs = {}
@@ -429,6 +455,8 @@ def main():
         print_browse(args.browse)
     if args.step:
         print_step(args.step)
+    if args.output:
+        print_output(args.output)
 
 
 if __name__ == "__main__":

@@ -21,3 +21,8 @@ std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars = QOBSafeT
 /// QOBSafeText between double quotes, with `"` and `\` escaped as in a JSON
 /// string: a name in a message.
 std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars);
+
+/// Whether `iText` is printable ASCII (U+0020 to U+007E) that QOBSafeText
+/// does not cut at `iMaxChars`: text it returns as it is. One look at each
+/// byte.
+bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars) noexcept;

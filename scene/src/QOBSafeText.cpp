@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +83,9 @@ void ForEachCharacter(std::string_view iText, Visit&& iVisit) {
 }
 
 std::string Safe(std::string_view iText, std::size_t iMaxChars, bool iQuoted) {
+  // Most names need nothing: copied as they are, without decoding.
+  if (QOBSafeTextIsPlain(iText, iMaxChars) && (!iQuoted || iText.find_first_of("\"\\") == std::string_view::npos))
+    return iQuoted ? '"' + std::string(iText) + '"' : std::string(iText);
   std::size_t count = 0;
   ForEachCharacter(iText, [&](const Character&) { ++count; });
   // Cut in the middle: the first half and the last half of what fits
@@ -110,3 +114,35 @@ std::string Safe(std::string_view iText, std::size_t iMaxChars, bool iQuoted) {
 std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, false); }
 
 std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars) { return Safe(iText, iMaxChars, true); }
+
+namespace {
+/// Whether a byte of the word at `iBytes` lies outside U+0020 to U+007E: a
+/// byte below 0x20 sets its top bit in the first term, one above 0x7E in
+/// the second.
+template <class Word>
+bool HasUnprintable(const char* iBytes) {
+  Word word;
+  std::memcpy(&word, iBytes, sizeof word);
+  constexpr Word ones = static_cast<Word>(~Word{0}) / 0xff, tops = ones * 0x80;
+  return (((word - ones * 0x20) & ~word) | ((word + ones * (0x7f - 0x7e)) | word)) & tops;
+}
+}  // namespace
+
+bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars) noexcept {
+  // A text of at most three characters is never cut (see Safe).
+  if (iMaxChars > 3 && iText.size() > iMaxChars) return false;
+  // Words of eight bytes, the last one ending with the text (it may overlap
+  // the one before); two words of four for four to seven bytes; the rest
+  // one by one.
+  const char* const bytes = iText.data();
+  const std::size_t size = iText.size();
+  if (size >= 8) {
+    for (std::size_t offset = 0; offset + 8 <= size; offset += 8)
+      if (HasUnprintable<std::uint64_t>(bytes + offset)) return false;
+    return !HasUnprintable<std::uint64_t>(bytes + size - 8);
+  }
+  if (size >= 4) return !HasUnprintable<std::uint32_t>(bytes) && !HasUnprintable<std::uint32_t>(bytes + size - 4);
+  for (std::size_t offset = 0; offset < size; ++offset)
+    if (static_cast<unsigned char>(bytes[offset]) - 0x20u >= 0x5fu) return false;
+  return true;
+}

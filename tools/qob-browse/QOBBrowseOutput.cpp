@@ -1,6 +1,7 @@
 #include "QOBBrowseOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -58,55 +59,80 @@ QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
   return *_names[iEntry - 1];
 }
 
-template <class Make>
-const std::string& QOBBrowseNameLists::_Text(std::vector<std::string>& ioTexts, std::uint32_t iEntry,
-                                             Make&& iMake) const {
-  // Slot 0 for null, 1 to n for the objects, n + 1 for a foreign one.
-  const std::size_t slot = iEntry > _names.size() ? _names.size() + 1 : iEntry;
-  if (ioTexts.empty()) ioTexts.resize(_names.size() + 2);
-  std::string& text = ioTexts[slot];
-  if (text.empty()) text = iMake(Name(iEntry));
-  return text;
+std::uint32_t QOBBrowseNameLists::_NewForm(std::vector<std::uint32_t>& ioForms, std::size_t iSlot,
+                                           std::uint32_t iEntry, Make iMake) const {
+  if (ioForms.empty()) ioForms.resize(_names.size() + 2, kUnmade);
+  return ioForms[iSlot] = (this->*iMake)(iEntry);
 }
 
-const std::string& QOBBrowseNameLists::JsonText(std::uint32_t iEntry) const {
-  return _Text(_jsonTexts, iEntry, [](const QOBBrowseJson& iName) { return Dump(iName); });
+std::uint32_t QOBBrowseNameLists::_Keep(std::string iText) const {
+  _made.push_back(std::move(iText));
+  return static_cast<std::uint32_t>(_made.size() - 1 + kMade);
 }
 
-const std::string& QOBBrowseNameLists::SafeText(std::uint32_t iEntry) const {
-  return _Text(_safeTexts, iEntry, [](const QOBBrowseJson& iName) {
-    return iName.is_string() ? QOBSafeText(iName.get_ref<const std::string&>()) : Dump(iName);
-  });
+namespace {
+/// Whether nlohmann's dump writes `iName` between quotes as it is: printable
+/// ASCII without a quote or a backslash.
+bool IsPlainJson(std::string_view iName) {
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned byte = 0x20; byte <= 0x7e; ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+  }();
+  for (const char character : iName)
+    if (!kPlain[static_cast<unsigned char>(character)]) return false;
+  return true;
+}
+}  // namespace
+
+std::uint32_t QOBBrowseNameLists::_MakeJsonText(std::uint32_t iEntry) const {
+  if (iEntry == kNull) return _Keep("null");
+  const std::string& name = _Text(iEntry);
+  if (IsPlainJson(name)) return kAsItIs;
+  std::string text = Dump(name);
+  return text.size() == name.size() + 2 && text.compare(1, name.size(), name) == 0 ? kAsItIs : _Keep(std::move(text));
+}
+
+std::uint32_t QOBBrowseNameLists::_MakeSafeText(std::uint32_t iEntry) const {
+  if (iEntry == kNull) return _Keep("null");
+  const std::string& name = _Text(iEntry);
+  if (QOBSafeTextIsPlain(name)) return kAsItIs;
+  std::string text = QOBSafeText(name);
+  return text == name ? kAsItIs : _Keep(std::move(text));
 }
 
 // ---------------------------------------------------------------------------
 // JSON
 
 namespace {
-void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut);
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut);
 
-void Indent(int iIndent, std::ostream& oOut) {
-  static const std::string spaces(64, ' ');
-  for (int left = iIndent; left > 0; left -= static_cast<int>(spaces.size()))
-    oOut.write(spaces.data(), std::min<std::streamsize>(left, static_cast<std::streamsize>(spaces.size())));
+void Indent(int iIndent, QOBBrowseWriter& oOut) {
+  if (iIndent > 0) oOut.Spaces(static_cast<std::size_t>(iIndent));
 }
 
 void WriteNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, int iIndent,
-                std::ostream& oOut) {
+                QOBBrowseWriter& oOut) {
   if (iEntries.empty()) {
     oOut << "[]";
     return;
   }
-  oOut << "[\n";
-  for (std::size_t i = 0; i < iEntries.size(); ++i) {
-    Indent(iIndent + 2, oOut);
-    oOut << iLists.JsonText(iEntries[i]) << (i + 1 < iEntries.size() ? ",\n" : "\n");
+  oOut << '[';
+  // What comes before each entry, in one piece: the end of the line before
+  // and the indentation.
+  const std::string before = ",\n" + std::string(static_cast<std::size_t>(std::max(iIndent + 2, 0)), ' ');
+  oOut << std::string_view(before).substr(1);
+  iLists.WriteJsonText(iEntries[0], oOut);
+  for (std::size_t i = 1; i < iEntries.size(); ++i) {
+    oOut << before;
+    iLists.WriteJsonText(iEntries[i], oOut);
   }
+  oOut << '\n';
   Indent(iIndent, oOut);
   oOut << ']';
 }
 
-void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut) {
   if (const std::vector<std::uint32_t>* kept = iLists.Kept(iValue)) return WriteNames(*kept, iLists, iIndent, oOut);
   if (const QOBBrowsePart* part = iLists.KeptPart(iValue)) return part->WriteJson(oOut, iIndent);
   if (!iValue.is_structured() || iValue.empty()) {
@@ -127,7 +153,7 @@ void WriteValue(const QOBBrowseJson& iValue, const QOBBrowseNameLists& iLists, i
 }
 }  // namespace
 
-void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   WriteValue(iDocument, iLists, 0, oOut);
   oOut << '\n';
 }
@@ -164,12 +190,15 @@ std::string Inline(const QOBBrowseJson& iValue) {
   return line.empty() ? (iValue.is_array() ? "(empty)" : "{}") : line;
 }
 
-void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void PrintNames(const std::vector<std::uint32_t>& iEntries, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   if (iEntries.empty()) oOut << "(empty)";
-  for (std::size_t i = 0; i < iEntries.size(); ++i) oOut << (i ? ", " : "") << iLists.SafeText(iEntries[i]);
+  for (std::size_t i = 0; i < iEntries.size(); ++i) {
+    if (i) oOut << ", ";
+    oOut << iLists.SafeText(iEntries[i]);
+  }
 }
 
-void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, std::ostream& oOut) {
+void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists, int iIndent, QOBBrowseWriter& oOut) {
   const std::string indent(static_cast<std::size_t>(iIndent), ' ');
   for (const auto& [key, value] : iObject.items()) {
     const QOBBrowsePart* part = iLists.KeptPart(value);
@@ -199,7 +228,7 @@ void PrintMembers(const QOBBrowseJson& iObject, const QOBBrowseNameLists& iLists
 }
 }  // namespace
 
-void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut) {
+void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut) {
   PrintMembers(iDocument, iLists, 0, oOut);
 }
 
@@ -207,19 +236,65 @@ void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists
 // The trace and the appends
 
 namespace {
-/// The JSON form of one traced call.
-QOBBrowseJson CallJson(const QOBMemCall& iCall) {
-  QOBBrowseJson entry = {{"op", iCall.op}};
-  if (!iCall.on.empty()) entry["on"] = iCall.on;
-  if (!iCall.arg.empty()) entry["arg"] = iCall.arg;
-  entry["unlocked"] = iCall.unlocked;
-  return entry;
+/// Writes a text from the trace for people: as it is when it is plain,
+/// else its safe text.
+void PrintSafe(std::string_view iText, QOBBrowseWriter& oOut) {
+  if (QOBSafeTextIsPlain(iText))
+    oOut << iText;
+  else
+    oOut << QOBSafeText(iText);
 }
 
-/// Writes an array whose elements `iElement` makes one at a time.
-template <class Items, class Element>
-void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists& iLists, int iIndent,
-               std::ostream& oOut) {
+/// Writes a text as a JSON string, as nlohmann's dump would.
+void WriteString(std::string_view iText, QOBBrowseWriter& oOut) {
+  if (IsPlainJson(iText))
+    oOut << '"' << iText << '"';
+  else
+    oOut << Dump(std::string(iText));
+}
+
+/// Writes a JSON object member by member, laid out as WriteValue lays out
+/// an object that stands at `iIndent`: for the trace's many small objects,
+/// written without being built first.
+class ObjectWriter {
+ public:
+  ObjectWriter(QOBBrowseWriter& oOut, int iIndent) : _out(oOut), _indent(iIndent) { _out << '{'; }
+  /// Starts the member `iKey` (a key that needs no escaping); its value
+  /// follows.
+  QOBBrowseWriter& Member(std::string_view iKey) {
+    _out << (_members++ ? ",\n" : "\n");
+    Indent(_indent + 2, _out);
+    return _out << '"' << iKey << "\": ";
+  }
+  void End() {
+    if (_members) {
+      _out << '\n';
+      Indent(_indent, _out);
+    }
+    _out << '}';
+  }
+
+ private:
+  QOBBrowseWriter& _out;
+  int _indent;
+  int _members = 0;
+};
+
+/// Writes one traced call as the JSON object {op, on, arg, unlocked}, `on`
+/// and `arg` only when they are not empty.
+void WriteCall(const QOBMemCall& iCall, int iIndent, QOBBrowseWriter& oOut) {
+  ObjectWriter call(oOut, iIndent);
+  WriteString(iCall.op, call.Member("op"));
+  if (!iCall.on.empty()) WriteString(iCall.on, call.Member("on"));
+  if (!iCall.arg.empty()) WriteString(iCall.arg, call.Member("arg"));
+  call.Member("unlocked") << iCall.unlocked;
+  call.End();
+}
+
+/// Writes an array whose elements `iWrite` writes one at a time, each with
+/// the indent it stands at.
+template <class Items, class Write>
+void WriteEach(const Items& iItems, Write&& iWrite, int iIndent, QOBBrowseWriter& oOut) {
   if (iItems.empty()) {
     oOut << "[]";
     return;
@@ -228,7 +303,7 @@ void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists
   std::size_t left = iItems.size();
   for (const auto& item : iItems) {
     Indent(iIndent + 2, oOut);
-    WriteValue(iElement(item), iLists, iIndent + 2, oOut);
+    iWrite(item, iIndent + 2);
     oOut << (--left > 0 ? ",\n" : "\n");
   }
   Indent(iIndent, oOut);
@@ -237,7 +312,7 @@ void WriteEach(const Items& iItems, Element&& iElement, const QOBBrowseNameLists
 
 /// One append, as a line among the calls: `  -> items #3: W1`.
 void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseAppends& iAppends, const QOBBrowseNameLists& iLists,
-                 int iIndent, std::ostream& oOut) {
+                 int iIndent, QOBBrowseWriter& oOut) {
   Indent(iIndent, oOut);
   oOut << "-> " << iAppends.lists[iAppend.list] << " #" << iAppend.position << ": " << iLists.SafeText(iAppend.entry)
        << '\n';
@@ -249,13 +324,14 @@ class CallsPart final : public QOBBrowsePart {
             const QOBBrowseNameLists& iLists)
       : _calls(iCalls), _appends(std::move(iAppends)), _lists(iLists) {}
 
-  void WriteJson(std::ostream& oOut, int iIndent) const override {
-    WriteEach(_calls, CallJson, _lists, iIndent, oOut);
+  void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
+    WriteEach(
+        _calls, [&](const QOBMemCall& iCall, int iAt) { WriteCall(iCall, iAt, oOut); }, iIndent, oOut);
   }
 
   /// `  #7 GetChildrenList on O1, unlocked 1`, each append after the call
   /// it followed.
-  void PrintText(std::ostream& oOut, int iIndent) const override {
+  void PrintText(QOBBrowseWriter& oOut, int iIndent) const override {
     oOut << (_calls.empty() ? " (none)\n" : "\n");
     const std::vector<QOBBrowseAppend>& appends = _appends->entries;
     std::size_t next = 0;
@@ -267,9 +343,13 @@ class CallsPart final : public QOBBrowsePart {
     for (std::size_t i = 0; i < _calls.size(); ++i) {
       const QOBMemCall& call = _calls[i];
       Indent(iIndent + 2, oOut);
-      oOut << '#' << i + 1 << ' ' << QOBSafeText(call.op);
-      if (!call.on.empty()) oOut << " on " << QOBSafeText(call.on);
-      if (!call.arg.empty()) oOut << " (" << QOBSafeText(call.arg) << ')';
+      oOut << '#' << i + 1 << ' ';
+      PrintSafe(call.op, oOut);
+      if (!call.on.empty()) PrintSafe(call.on, oOut << " on ");
+      if (!call.arg.empty()) {
+        PrintSafe(call.arg, oOut << " (");
+        oOut << ')';
+      }
       oOut << ", unlocked " << call.unlocked << '\n';
       appendsUpTo(i + 1);
     }
@@ -287,18 +367,20 @@ class AppendsPart final : public QOBBrowsePart {
   AppendsPart(std::shared_ptr<const QOBBrowseAppends> iAppends, const QOBBrowseNameLists& iLists)
       : _appends(std::move(iAppends)), _lists(iLists) {}
 
-  void WriteJson(std::ostream& oOut, int iIndent) const override {
+  void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
     WriteEach(
         _appends->entries,
-        [&](const QOBBrowseAppend& iAppend) {
-          return QOBBrowseJson{{"list", _appends->lists[iAppend.list]},
-                               {"position", iAppend.position},
-                               {"entry", _lists.Name(iAppend.entry)},
-                               {"afterCall", iAppend.afterCall}};
+        [&](const QOBBrowseAppend& iAppend, int iAt) {
+          ObjectWriter append(oOut, iAt);
+          WriteString(_appends->lists[iAppend.list], append.Member("list"));
+          append.Member("position") << iAppend.position;
+          _lists.WriteJsonText(iAppend.entry, append.Member("entry"));
+          append.Member("afterCall") << iAppend.afterCall;
+          append.End();
         },
-        _lists, iIndent, oOut);
+        iIndent, oOut);
   }
-  void PrintText(std::ostream&, int) const override {}
+  void PrintText(QOBBrowseWriter&, int) const override {}
   bool HasTextLine() const noexcept override { return false; }
 
  private:

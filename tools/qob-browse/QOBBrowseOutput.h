@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "QOBBrowseWriter.h"
 #include "QOBMemScene.h"
 
 /// The output document: keys keep the order in which they are written.
@@ -41,10 +43,10 @@ class QOBBrowsePart {
   virtual ~QOBBrowsePart() = default;
   /// Writes the part as one JSON value from where the line stands; the
   /// lines it adds are indented by `iIndent` or more.
-  virtual void WriteJson(std::ostream& oOut, int iIndent) const = 0;
+  virtual void WriteJson(QOBBrowseWriter& oOut, int iIndent) const = 0;
   /// Prints the part for people right after its key and ':' on a line
   /// indented by `iIndent`: the rest of that line and any lines below it.
-  virtual void PrintText(std::ostream& oOut, int iIndent) const = 0;
+  virtual void PrintText(QOBBrowseWriter& oOut, int iIndent) const = 0;
   /// Whether the part has a line of its own in the text for people; one
   /// that another part shows (the appends, among the calls) has none.
   virtual bool HasTextLine() const noexcept { return true; }
@@ -77,22 +79,56 @@ class QOBBrowseNameLists {
   const QOBBrowsePart* KeptPart(const QOBBrowseJson& iValue) const;
   /// The name of an entry (JSON null for kNull).
   QOBBrowseJson Name(std::uint32_t iEntry) const;
-  /// An entry as printed in JSON (`"name"` or `null`), made once per object.
-  const std::string& JsonText(std::uint32_t iEntry) const;
+  /// Writes an entry as JSON (`"name"` or `null`), its text made once per
+  /// object.
+  void WriteJsonText(std::uint32_t iEntry, QOBBrowseWriter& oOut) const {
+    const std::uint32_t form = _Form(_jsonForms, iEntry, &QOBBrowseNameLists::_MakeJsonText);
+    if (form == kAsItIs)
+      oOut << '"' << _Text(iEntry) << '"';
+    else
+      oOut << _made[form - kMade];
+  }
   /// An entry as shown to people (safe text), made once per object.
-  const std::string& SafeText(std::uint32_t iEntry) const;
+  std::string_view SafeText(std::uint32_t iEntry) const {
+    const std::uint32_t form = _Form(_safeForms, iEntry, &QOBBrowseNameLists::_MakeSafeText);
+    return form == kAsItIs ? std::string_view(_Text(iEntry)) : std::string_view(_made[form - kMade]);
+  }
 
  private:
-  /// The text of `iEntry` in `ioTexts`, made by `iMake` on first use.
-  template <class Make>
-  const std::string& _Text(std::vector<std::string>& ioTexts, std::uint32_t iEntry, Make&& iMake) const;
+  /// The forms of an entry, by the slot of `_safeForms` or `_jsonForms`:
+  /// not made yet, the name as it is (between quotes in JSON), or the text
+  /// at `_made[form - kMade]`. A printed name costs a look-up, the text of
+  /// one that needs escaping is made once.
+  static constexpr std::uint32_t kUnmade = 0, kAsItIs = 1, kMade = 2;
+  using Make = std::uint32_t (QOBBrowseNameLists::*)(std::uint32_t) const;
+
+  /// The form of `iEntry` in `ioForms`, made by `iMake` on first use.
+  std::uint32_t _Form(std::vector<std::uint32_t>& ioForms, std::uint32_t iEntry, Make iMake) const {
+    const std::size_t slot = iEntry > _names.size() ? _names.size() + 1 : iEntry;
+    if (slot < ioForms.size() && ioForms[slot] != kUnmade) return ioForms[slot];
+    return _NewForm(ioForms, slot, iEntry, iMake);
+  }
+  std::uint32_t _NewForm(std::vector<std::uint32_t>& ioForms, std::size_t iSlot, std::uint32_t iEntry,
+                         Make iMake) const;
+  std::uint32_t _MakeJsonText(std::uint32_t iEntry) const;
+  std::uint32_t _MakeSafeText(std::uint32_t iEntry) const;
+  /// Keeps a text made for an entry and returns its form.
+  std::uint32_t _Keep(std::string iText) const;
+  /// The name of an entry other than kNull (":foreign" for a foreign one).
+  const std::string& _Text(std::uint32_t iEntry) const {
+    static const std::string foreign = ":foreign";
+    return iEntry <= _names.size() ? *_names[iEntry - 1] : foreign;
+  }
 
   const std::vector<const std::string*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;
   std::vector<std::unique_ptr<const QOBBrowsePart>> _parts;
-  /// The printed forms by entry: a list of millions of entries names few
-  /// objects, each many times.
-  mutable std::vector<std::string> _jsonTexts, _safeTexts;
+  /// The forms by slot: 0 for null, 1 to n for the objects, n + 1 for a
+  /// foreign one. A list of millions of entries may name few objects, each
+  /// many times.
+  mutable std::vector<std::uint32_t> _jsonForms, _safeForms;
+  /// The texts made for entries that cannot be printed as they are.
+  mutable std::vector<std::string> _made;
 };
 
 /// The trace of calls (which must outlive the part), numbered in text as
@@ -106,12 +142,12 @@ std::unique_ptr<const QOBBrowsePart> QOBBrowseAppendsPart(std::shared_ptr<const 
                                                           const QOBBrowseNameLists& iLists);
 
 /// Writes the document as JSON with an indent of two, as nlohmann's dump
-/// would, the kept lists streamed name by name.
-void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut);
+/// would, the kept lists written name by name.
+void QOBBrowseWriteJson(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut);
 
 /// Prints the document for people: one `key: value` line per member,
 /// nested members indented, arrays of names on one line, the calls of the
 /// trace numbered (`#7`) with each append shown in its place among them.
 /// Every text from the scene is shown as safe text (escaped, long names
 /// cut).
-void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, std::ostream& oOut);
+void QOBBrowsePrintText(const QOBBrowseJson& iDocument, const QOBBrowseNameLists& iLists, QOBBrowseWriter& oOut);

@@ -301,11 +301,11 @@ void QOBBrowseSession::_ShowProgress(bool iDone) {
 }
 
 void QOBBrowseSession::Print(std::ostream& oOut) const {
-  if (_printInstead) {
-    _printInstead(oOut);
-  } else if (_options.json) {
-    QOBBrowseWriteJson(_output, _lists, oOut);
-  } else {
-    QOBBrowsePrintText(_output, _lists, oOut);
-  }
+  if (_printInstead) return _printInstead(oOut);
+  QOBBrowseWriter out(oOut);
+  if (_options.json)
+    QOBBrowseWriteJson(_output, _lists, out);
+  else
+    QOBBrowsePrintText(_output, _lists, out);
+  out.Flush();
 }

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QOBBrowseCommands.h"
 #include "QOBSceneRelations.h"
-#include "QOBSafeText.h"
 
 namespace {
 /// Lines deeper than this many levels are indented as this one and show
@@ -129,14 +128,8 @@ class TreeWalk {
   std::vector<Frame> _path;
 };
 
-void Indent(std::size_t iSpaces, std::ostream& oOut) {
-  static const std::string spaces(2 * kIndentedLevels + 64, ' ');
-  for (std::size_t left = iSpaces; left > 0;) {
-    const std::size_t now = std::min(left, spaces.size());
-    oOut.write(spaces.data(), static_cast<std::streamsize>(now));
-    left -= now;
-  }
-}
+/// The entry of the name lists that stands for a scene object.
+std::uint32_t Entry(const QOBMemObject& iObject) { return static_cast<std::uint32_t>(iObject.Index() + 1); }
 
 /// The indentation of a line at `iLevel` below a part indented by `iIndent`.
 std::size_t LineIndent(int iIndent, std::size_t iLevel) {
@@ -147,14 +140,15 @@ std::size_t LineIndent(int iIndent, std::size_t iLevel) {
 /// by its level.
 class TextPrinter {
  public:
-  TextPrinter(std::ostream& oOut, int iIndent) : _out(oOut), _indent(iIndent) {}
+  TextPrinter(QOBBrowseWriter& oOut, int iIndent, const QOBBrowseNameLists& iLists)
+      : _out(oOut), _indent(iIndent), _lists(iLists) {}
 
   void Line(const TreeLine& iLine) {
     if (!_lines++) _out << '\n';
-    Indent(LineIndent(_indent, iLine.level), _out);
+    _out.Spaces(LineIndent(_indent, iLine.level));
     if (iLine.level > kIndentedLevels) _out << '[' << iLine.level << "] ";
     if (iLine.via != kNoRelation) _out << QOBSceneRelations()[iLine.via].key << ": ";
-    _out << (iLine.object ? QOBSafeText(iLine.object->Name()) : std::string("null"));
+    _out << (iLine.object ? _lists.SafeText(Entry(*iLine.object)) : std::string_view("null"));
     if (iLine.shown == Shown::Again) _out << " (again)";
     if (iLine.shown == Shown::Cycle) _out << " (cycle)";
     _out << '\n';
@@ -165,8 +159,9 @@ class TextPrinter {
   }
 
  private:
-  std::ostream& _out;
+  QOBBrowseWriter& _out;
   int _indent;
+  const QOBBrowseNameLists& _lists;
   std::size_t _lines = 0;
 };
 
@@ -174,12 +169,19 @@ class TextPrinter {
 /// a line of its own, indented by its level.
 class JsonPrinter {
  public:
-  JsonPrinter(std::ostream& oOut, int iIndent) : _out(oOut), _indent(iIndent) { _out << '['; }
+  JsonPrinter(QOBBrowseWriter& oOut, int iIndent, const QOBBrowseNameLists& iLists)
+      : _out(oOut), _indent(iIndent), _lists(iLists) {
+    _out << '[';
+  }
 
   void Line(const TreeLine& iLine) {
     _out << (_first ? "\n" : ",\n");
-    Indent(LineIndent(_indent, iLine.level), _out);
-    _out << "{\"name\": " << (iLine.object ? Quoted(iLine.object->Name()) : std::string("null"));
+    _out.Spaces(LineIndent(_indent, iLine.level));
+    _out << "{\"name\": ";
+    if (iLine.object)
+      _lists.WriteJsonText(Entry(*iLine.object), _out);
+    else
+      _out << "null";
     if (iLine.via != kNoRelation) _out << ", \"via\": \"" << QOBSceneRelations()[iLine.via].key << '"';
     if (iLine.shown == Shown::Again) _out << ", \"again\": true";
     if (iLine.shown == Shown::Cycle) _out << ", \"cycle\": true";
@@ -190,25 +192,22 @@ class JsonPrinter {
   }
   void Close(std::size_t iLevel) {
     _out << '\n';
-    Indent(LineIndent(_indent, iLevel), _out);
+    _out.Spaces(LineIndent(_indent, iLevel));
     _out << "]}";
     _first = false;
   }
   void End() {
     if (_any) {
       _out << '\n';
-      Indent(static_cast<std::size_t>(_indent), _out);
+      _out.Spaces(static_cast<std::size_t>(_indent));
     }
     _out << ']';
   }
 
  private:
-  static std::string Quoted(const std::string& iName) {
-    return QOBBrowseJson(iName).dump(-1, ' ', false, QOBBrowseJson::error_handler_t::replace);
-  }
-
-  std::ostream& _out;
+  QOBBrowseWriter& _out;
   int _indent;
+  const QOBBrowseNameLists& _lists;
   bool _first = true;
   bool _any = false;
 };
@@ -218,14 +217,15 @@ class TreePart final : public QOBBrowsePart {
  public:
   /// `iRoot`: the object the tree starts at (null for the null entry), or
   /// none for the trees of the whole scene.
-  TreePart(const QOBMemScene& iScene, std::optional<const QOBMemObject*> iRoot) : _scene(iScene), _root(iRoot) {}
+  TreePart(const QOBMemScene& iScene, std::optional<const QOBMemObject*> iRoot, const QOBBrowseNameLists& iLists)
+      : _scene(iScene), _root(iRoot), _lists(iLists) {}
 
-  void WriteJson(std::ostream& oOut, int iIndent) const override {
-    JsonPrinter printer(oOut, iIndent);
+  void WriteJson(QOBBrowseWriter& oOut, int iIndent) const override {
+    JsonPrinter printer(oOut, iIndent, _lists);
     Walk(printer);
   }
-  void PrintText(std::ostream& oOut, int iIndent) const override {
-    TextPrinter printer(oOut, iIndent);
+  void PrintText(QOBBrowseWriter& oOut, int iIndent) const override {
+    TextPrinter printer(oOut, iIndent, _lists);
     Walk(printer);
   }
 
@@ -242,6 +242,7 @@ class TreePart final : public QOBBrowsePart {
 
   const QOBMemScene& _scene;
   std::optional<const QOBMemObject*> _root;
+  const QOBBrowseNameLists& _lists;
 };
 
 struct TreeArguments {
@@ -252,7 +253,7 @@ struct TreeArguments {
 void RunTree(QOBBrowseSession& ioSession, const TreeArguments& iArguments) {
   std::optional<const QOBMemObject*> root;
   if (iArguments.nodeOption->count() > 0) root = ioSession.Object("NODE", iArguments.node);
-  ioSession.Output()["tree"] = ioSession.KeepPart(std::make_unique<TreePart>(ioSession.Scene(), root));
+  ioSession.Output()["tree"] = ioSession.KeepPart(std::make_unique<TreePart>(ioSession.Scene(), root, ioSession.Lists()));
 }
 
 /// What `tree --help` says of the tree's two forms.
