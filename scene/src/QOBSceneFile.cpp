@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -533,14 +534,75 @@ struct Field {
   }
 };
 
-/// The name table of the objects: every name an object has or a relation
-/// gives, once, with the object once it is built.
-struct NameSlot {
+/// A name that an object has or a relation gives, with the object once it
+/// is built.
+struct Named {
+  std::string_view name;
   QOBMemObject* object = nullptr;
+  /// Whether an entry of `objects` has the name.
   bool declared = false;
 };
-using NameTable = std::unordered_map<std::string, NameSlot>;
-using Named = NameTable::value_type;
+
+/// Every name of a scene's objects and of their relations' targets, each
+/// once: the text in chunks of one arena, the names found through one open
+/// addressing table of their hashes. A name's entry stays where it is while
+/// names are added.
+class NameTable {
+ public:
+  /// The entry of `iName`, added if there is none.
+  Named& operator[](std::string_view iName) {
+    if (2 * (_named.size() + 1) > _slots.size()) _Grow();
+    const std::size_t hash = std::hash<std::string_view>{}(iName);
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = _slots[i];
+      if (!slot.named) {
+        slot = {hash, &_named.emplace_back(Named{_Store(iName)})};
+        return *slot.named;
+      }
+      if (slot.hash == hash && slot.named->name == iName) return *slot.named;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    Named* named = nullptr;
+  };
+  static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+  void _Grow() {
+    std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : _slots) {
+      if (!slot.named) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots[i].named) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    _slots = std::move(slots);
+  }
+  /// A copy of `iName` that lives as long as the table.
+  std::string_view _Store(std::string_view iName) {
+    if (iName.size() > _left) {
+      const std::size_t size = std::max(kChunkBytes, iName.size());
+      _chunks.push_back(std::make_unique<char[]>(size));
+      _next = _chunks.back().get();
+      _left = size;
+    }
+    std::copy(iName.begin(), iName.end(), _next);
+    const std::string_view stored(_next, iName.size());
+    _next += iName.size();
+    _left -= iName.size();
+    return stored;
+  }
+
+  std::vector<Slot> _slots;
+  std::deque<Named> _named;
+  std::vector<std::unique_ptr<char[]>> _chunks;
+  char* _next = nullptr;
+  std::size_t _left = 0;
+};
 
 /// An entry of `objects` as the parse read it.
 struct Entry {
@@ -615,9 +677,9 @@ class ObjectBuilder {
 
   /// The slot of the next object's name; null when an object has it already.
   Named* Declare(const std::string& iName) {
-    Named& named = *_names.try_emplace(iName).first;
-    if (named.second.declared) return nullptr;
-    named.second.declared = true;
+    Named& named = _names[iName];
+    if (named.declared) return nullptr;
+    named.declared = true;
     return &named;
   }
 
@@ -626,7 +688,7 @@ class ObjectBuilder {
   void Build(const Entry& iEntry) {
     QOBMemObject* object = _Add(iEntry);
     if (!object) return;
-    iEntry.named->second.object = object;
+    iEntry.named->object = object;
     // The keys in byte order, as the format checks them.
     _order.clear();
     for (const Field& field : iEntry.Fields()) _order.push_back(&field);
@@ -657,11 +719,11 @@ class ObjectBuilder {
     _faults.Note(iPhase, iIndex, iKey, iStep, [&] { return _source + ": " + iPlace().Text() + ": " + iWhat(); });
   }
 
-  static Place _ObjectPlace(const std::string& iName) { return Place().Key("objects").Key(iName); }
+  static Place _ObjectPlace(std::string_view iName) { return Place().Key("objects").Key(iName); }
 
   /// The object of an entry, with its interfaces; null after a fault.
   QOBMemObject* _Add(const Entry& iEntry) {
-    const std::string& name = iEntry.named->first;
+    const std::string_view name = iEntry.named->name;
     const auto place = [&] { return _ObjectPlace(name); };
     const auto fault = [&](std::size_t iStep, const std::function<Place()>& iPlace, auto&& iWhat) {
       _Fault(Faults::kObjectNames, iEntry.index, {}, iStep, iPlace, iWhat);
@@ -685,7 +747,7 @@ class ObjectBuilder {
         interfaces.Add(*interface);
       }
     }
-    return &_file.scene->Add(name, interfaces);
+    return &_file.scene->Add(std::string(name), interfaces);
   }
 
   /// Checks that `iObject` answers to the interface its key needs.
@@ -756,7 +818,7 @@ class ObjectBuilder {
       }
       const std::string* name = _Name(oObject, iIndex, iField, iStep, iValue, "an object name or null");
       if (!name) return false;
-      _targets.push_back(&*_names.try_emplace(*name).first);
+      _targets.push_back(&_names[*name]);
       return true;
     };
     if (QOBSceneRelationIsSingle(iRelation)) {
@@ -784,7 +846,7 @@ class ObjectBuilder {
     targets.reserve(iPending.count);
     for (std::uint32_t i = 0; i < iPending.count; ++i) {
       const Named* named = _targets[iPending.first + i];
-      QOBMemObject* target = named ? named->second.object : nullptr;
+      QOBMemObject* target = named ? named->object : nullptr;
       if (named && !_Checked(iPending, relation, single ? 1 : 2 + i, *named)) return;
       targets.push_back(target);
     }
@@ -806,10 +868,10 @@ class ObjectBuilder {
       const Place field = _ObjectPlace(iPending.object->Name()).Key(iRelation.key);
       return iStep >= 2 ? field.Index(iStep - 2) : field;
     };
-    const QOBMemObject* target = iNamed.second.object;
+    const QOBMemObject* target = iNamed.object;
     if (!target) {
       _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
-        return "no object named " + QOBSafeQuote(iNamed.first) + QOBDidYouMeanObject(*_file.scene, iNamed.first);
+        return "no object named " + QOBSafeQuote(iNamed.name) + QOBDidYouMeanObject(*_file.scene, iNamed.name);
       });
       return false;
     }
