@@ -829,9 +829,11 @@ class ObjectBuilder {
         return _Wrong(oObject, iIndex, iField, 1, [&] {
           return "must be an array of object names (or nulls), not " + KindText(iField.value.kind);
         });
+      // The targets before a faulty element are still looked for: a fault
+      // of theirs comes first.
       const std::span<const Value> elements = iField.Elements();
-      for (std::size_t i = 0; i < elements.size(); ++i)
-        if (!target(2 + i, elements[i])) return;
+      for (std::size_t i = 0; i < elements.size() && target(2 + i, elements[i]); ++i) {
+      }
     }
     Pending noted = pending;
     noted.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
