@@ -478,6 +478,14 @@ class SceneReader {
 
 // Objects, built as the parse reads them.
 
+/// The field of `iTable` whose key is `iKey`, or null.
+template <class Table>
+auto FindField(const Table& iTable, std::string_view iKey) -> decltype(&*std::begin(iTable)) {
+  for (const auto& field : iTable)
+    if (field.key == iKey) return &field;
+  return nullptr;
+}
+
 /// The kinds of JSON value, as messages name them.
 enum class ValueKind : std::uint8_t { Null, Object, Array, String, Boolean, Fraction, Number };
 
@@ -519,6 +527,8 @@ struct Value {
   std::string NumberText() const { return isUnsigned ? std::to_string(natural) : std::to_string(integer); }
 };
 
+struct Named;
+
 /// One key of an object's entry and its value; the elements of an array.
 /// Kept from one entry to the next, so that their buffers are reused.
 struct Field {
@@ -526,6 +536,12 @@ struct Field {
   Value value;
   std::vector<Value> elements;
   std::size_t count = 0;
+  /// Whether the key is a relation that lists objects: its elements go to
+  /// `targets` as they are read, each as the entry of its name (null for
+  /// JSON null), up to the first faulty one (then `broken`).
+  bool listsTargets = false;
+  bool broken = false;
+  std::vector<const Named*> targets;
 
   std::span<const Value> Elements() const noexcept { return {elements.data(), count}; }
   Value& NextElement() {
@@ -620,6 +636,10 @@ struct Entry {
     field.key.assign(iKey);
     field.value.kind = ValueKind::Null;
     field.count = 0;
+    const QOBSceneRelation* relation = FindField(QOBSceneRelations(), iKey);
+    field.listsTargets = relation && !std::holds_alternative<QOBSceneRelation::Single>(relation->member);
+    field.broken = false;
+    field.targets.clear();
     return field;
   }
 };
@@ -659,14 +679,6 @@ std::string UnknownInterface(const std::string& iName) {
   return "unknown interface " + QOBSafeQuote(iName) + nearest.DidYouMean();
 }
 
-/// The field of `iTable` whose key is `iKey`, or null.
-template <class Table>
-auto FindField(const Table& iTable, std::string_view iKey) -> decltype(&*std::begin(iTable)) {
-  for (const auto& field : iTable)
-    if (field.key == iKey) return &field;
-  return nullptr;
-}
-
 /// Builds each object from its entry once the parse has read it, and the
 /// relations, which may name objects that come later, once every object
 /// exists. Faults go to Faults, ranked.
@@ -694,6 +706,23 @@ class ObjectBuilder {
     for (const Field& field : iEntry.Fields()) _order.push_back(&field);
     std::sort(_order.begin(), _order.end(), [](const Field* a, const Field* b) { return a->key < b->key; });
     for (const Field* field : _order) _ReadField(*object, iEntry.index, *field);
+  }
+
+  /// Takes `iValue`, the next element of `ioField` of `iEntry`, a relation
+  /// that lists objects, as a target.
+  void AddTarget(const Entry& iEntry, Field& ioField, const Value& iValue) {
+    if (ioField.broken) return;
+    if (iValue.Is(ValueKind::Null)) return ioField.targets.push_back(nullptr);
+    const std::size_t step = 2 + ioField.targets.size();
+    const auto fault = [&](auto&& iWhat) {
+      ioField.broken = true;
+      _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
+             [&] { return _ObjectPlace(iEntry.named->name).Key(ioField.key).Index(step - 2); }, iWhat);
+    };
+    if (!iValue.Is(ValueKind::String))
+      return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
+    if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
+    ioField.targets.push_back(&_names[iValue.text]);
   }
 
   /// Sets every relation noted, each target checked.
@@ -809,20 +838,13 @@ class ObjectBuilder {
   /// Notes the targets of a relation, by name, to be found once every
   /// object exists.
   void _NoteRelation(QOBMemObject& oObject, std::size_t iIndex, std::size_t iRelation, const Field& iField) {
-    const Pending pending{&oObject, iIndex, static_cast<std::uint32_t>(_targets.size()), 0,
-                          static_cast<std::uint8_t>(iRelation)};
-    const auto target = [&](std::size_t iStep, const Value& iValue) {
-      if (iValue.Is(ValueKind::Null)) {
-        _targets.push_back(nullptr);
-        return true;
-      }
-      const std::string* name = _Name(oObject, iIndex, iField, iStep, iValue, "an object name or null");
-      if (!name) return false;
-      _targets.push_back(&_names[*name]);
-      return true;
-    };
+    Pending pending{&oObject, iIndex, static_cast<std::uint32_t>(_targets.size()), 0,
+                    static_cast<std::uint8_t>(iRelation)};
     if (QOBSceneRelationIsSingle(iRelation)) {
-      if (iField.value.Is(ValueKind::Null) || !target(1, iField.value)) return;
+      if (iField.value.Is(ValueKind::Null)) return;
+      const std::string* name = _Name(oObject, iIndex, iField, 1, iField.value, "an object name or null");
+      if (!name) return;
+      _targets.push_back(&_names[*name]);
     } else {
       if (iField.value.Is(ValueKind::Null)) return;  // The list stays empty, or for `children` absent.
       if (!iField.value.Is(ValueKind::Array))
@@ -831,13 +853,10 @@ class ObjectBuilder {
         });
       // The targets before a faulty element are still looked for: a fault
       // of theirs comes first.
-      const std::span<const Value> elements = iField.Elements();
-      for (std::size_t i = 0; i < elements.size() && target(2 + i, elements[i]); ++i) {
-      }
+      _targets.insert(_targets.end(), iField.targets.begin(), iField.targets.end());
     }
-    Pending noted = pending;
-    noted.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
-    _pending.push_back(noted);
+    pending.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
+    _pending.push_back(pending);
   }
 
   /// Finds the targets of a relation, checks each, and sets it.
@@ -1035,7 +1054,7 @@ class SceneStream {
   bool start_object(std::size_t iSize) {
     _Open(true);
     if (_dom) return _dom->start_object(iSize);
-    _Place(ValueKind::Object);
+    _Compound(ValueKind::Object);
     return true;
   }
   bool key(Json::string_t& iKey) {
@@ -1048,7 +1067,7 @@ class SceneStream {
   bool start_array(std::size_t iSize) {
     _Open(false);
     if (_dom) return _dom->start_array(iSize);
-    _Place(ValueKind::Array);
+    _Compound(ValueKind::Array);
     return true;
   }
   bool end_array() { return _Close([](Dom& iDom) { return iDom.end_array(); }); }
@@ -1100,7 +1119,10 @@ class SceneStream {
       if (_depth == 1) _dom.reset();
       return more;
     }
-    if (Value* value = _Place(iKind)) iFill(*value);
+    if (Value* value = _Place(iKind)) {
+      iFill(*value);
+      if (value == &_target) _objects.AddTarget(_entry, *_field, _target);
+    }
     if (_depth == 2 && _inObjects) _EndEntry();
     return true;
   }
@@ -1137,10 +1159,15 @@ class SceneStream {
       _inField = iKind == ValueKind::Array;
       value = &_field->value;
     } else if (depth == 4 && _inField) {
-      value = &_field->NextElement();
+      value = _field->listsTargets ? &_target : &_field->NextElement();
     }
     if (value) value->kind = iKind;
     return value;
+  }
+
+  /// Notes an object or an array that has just begun.
+  void _Compound(ValueKind iKind) {
+    if (_Place(iKind) == &_target) _objects.AddTarget(_entry, *_field, _target);
   }
 
   template <class Forward>
@@ -1282,6 +1309,8 @@ class SceneStream {
   bool _inField = false;
   Entry _entry;
   Field* _field = nullptr;
+  /// The element being read of a relation that lists objects.
+  Value _target;
   std::size_t _objectCount = 0;
 };
 
