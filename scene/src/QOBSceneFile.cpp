@@ -2,16 +2,22 @@
 // against the format, and builds the in-memory platform state from it.
 //
 // The text is read in chunks, bounded in size, and refused at a NUL byte as
-// soon as one is read. Loading then goes in two steps. The parse follows the
-// document as it is read, bounding the nesting, refusing a key given twice in
-// one object (the parser alone would keep the last one silently) and any
-// string holding U+0000, and noting which keys each object and each other
-// level gives, in order, for the writer (the parsed values keep no order).
-// The checked walk then builds the scene: first every object with its
-// interfaces, so that relations can be checked against the interfaces of
-// their targets, then the relations and answers, the type hierarchy, the
-// frame and the helper's answers. Every name and excerpt that a message
-// quotes is safe text, so that a message is one bounded line.
+// soon as one is read. Loading is then one pass of the parser over the text
+// (SceneStream), which bounds the nesting, refuses a key given twice in one
+// object (the parser alone would keep the last one silently) and any string
+// holding U+0000, and notes which keys each object and each other level
+// gives, in order, for the writer. It keeps no document: each entry of
+// `objects` is built once it has been read, with its interfaces and answers
+// (ObjectBuilder), and its relations name their targets through one table of
+// names, so that they may name objects that come later; they are set once
+// every object exists. The other sections, which are small, are kept as
+// parsed values and read last (SceneReader): the type hierarchy, the frame
+// and the helper's answers.
+// A scene with several faults gets the line of the one that the format
+// checks first, wherever each is in the text (Faults): faults are ranked as
+// they are found, and the first is raised once the whole text has parsed. A
+// message, and the place it names, is made only then. Every name and excerpt
+// that a message quotes is safe text, so that a message is one bounded line.
 // A refusal for an unknown key, interface or object name ends with the
 // nearest valid one when one is near (QOBSuggest.h).
 //
@@ -52,9 +58,8 @@
 #endif
 
 namespace {
-// Objects are kept in sorted maps: the order-keeping variant of the library
-// finds keys by linear search, which makes a scene with many objects take
-// quadratic time. The parse records the document order of the objects.
+// The sections other than objects are parsed into nlohmann's sorted maps:
+// the order-keeping variant of the library finds keys by linear search.
 using Json = nlohmann::json;
 
 /// The deepest nesting a scene may have. A valid scene has four levels; the
