@@ -5,7 +5,8 @@ Reads the Google Benchmark JSON of the timed runs (one per mode of the
 shade setting), the instruction counts of the callgrind runs, the timings
 of qob-browse on chain scenes and the figures of shade collection before
 its walks were rebuilt, and the figures of the STEP read against Open
-CASCADE's parse alone (QOBBenchStepRead), and prints Markdown: a table with
+CASCADE's parse alone (QOBBenchStepRead), and those of the scene loader
+against a bare parse (scripts/bench-load), and prints Markdown: a table with
 one row per case and size, then the instructions of the library against the
 reference walk, the shallow walks against the earlier figures, the chains,
 the qob-browse runs and the STEP read, each target with whether it is met.
@@ -41,6 +42,11 @@ BROWSE_TARGET = 2.5
 # peak heap.
 STEP_TIME_TARGET = 1.3
 STEP_HEAP_TARGET = 1.5
+# The scene loader against a bare nlohmann read, parse and free of the same
+# file, and the peak resident memory of `qob-browse SCENE shade NODE` against
+# the file's size.
+LOAD_TIME_TARGET = 1.0
+LOAD_MEMORY_TARGET = 4.0
 # Stack per level of each chain, in bytes: at most what the walks took before
 # each level held its identity and its handles for the whole level.
 STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
@@ -415,6 +421,32 @@ def write_baseline(path, measured, runs, instructions):
         f.write("\n")
 
 
+def print_load(path):
+    """The loader against the bare parse, and qob-browse's peak memory."""
+    runs = load_json(path).get("load", [])
+    print("| scene | file | objects | bare parse | load | ratio | peak RSS of shade | RSS / file |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    worst_time = worst_memory = 0.0
+    for run in runs:
+        ratio = run["load_seconds"] / run["bare_seconds"]
+        worst_time = max(worst_time, ratio)
+        rss = run.get("peak_rss_bytes")
+        memory = None if rss is None else rss / run["bytes"]
+        if memory is not None:
+            worst_memory = max(worst_memory, memory)
+        name = run["file"].rsplit("/", 1)[-1]
+        print(f"| {name} | {human_bytes(run['bytes'])} | {run['objects']:,} | {run['bare_seconds']:.3f} s | "
+              f"{run['load_seconds']:.3f} s | {ratio:.2f} | "
+              f"{'' if rss is None else human_bytes(rss)} | {'' if memory is None else f'{memory:.1f}'} |")
+    print()
+    if runs:
+        print(f"- loading at most {LOAD_TIME_TARGET} times the bare parse: worst {worst_time:.2f}, "
+              f"{verdict(worst_time <= LOAD_TIME_TARGET)}")
+        print(f"- peak memory of shade at most {LOAD_MEMORY_TARGET:.0f} times the file: worst {worst_memory:.1f}, "
+              f"{verdict(worst_memory <= LOAD_MEMORY_TARGET)}")
+        print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--unset", metavar="JSON", help="timed run with SHADDING_ODT_MODE unset")
@@ -424,11 +456,12 @@ def main():
     parser.add_argument("--browse", metavar="JSON", help="hyperfine results of qob-browse on chains")
     parser.add_argument("--step", metavar="JSON", help="figures of QOBBenchStepRead")
     parser.add_argument("--output", metavar="JSON", help="instructions of qob-browse's printing (bench-output)")
+    parser.add_argument("--load", metavar="JSON", help="figures of the scene loader (scripts/bench-load)")
     parser.add_argument("--write-baseline", metavar="JSON",
                         help="write the figures of the shallow walks here instead of tabulating")
     parser.add_argument("--measured", default="the earlier figures", help="what --write-baseline measured")
     args = parser.parse_args()
-    if not any((args.unset, args.set, args.instructions, args.browse, args.step, args.output)):
+    if not any((args.unset, args.set, args.instructions, args.browse, args.step, args.output, args.load)):
         parser.error("nothing to tabulate")
 
     runs = {}
@@ -457,6 +490,8 @@ def main():
         print_step(args.step)
     if args.output:
         print_output(args.output)
+    if args.load:
+        print_load(args.load)
 
 
 if __name__ == "__main__":

@@ -2,16 +2,22 @@
 // against the format, and builds the in-memory platform state from it.
 //
 // The text is read in chunks, bounded in size, and refused at a NUL byte as
-// soon as one is read. Loading then goes in two steps. The parse follows the
-// document as it is read, bounding the nesting, refusing a key given twice in
-// one object (the parser alone would keep the last one silently) and any
-// string holding U+0000, and noting which keys each object and each other
-// level gives, in order, for the writer (the parsed values keep no order).
-// The checked walk then builds the scene: first every object with its
-// interfaces, so that relations can be checked against the interfaces of
-// their targets, then the relations and answers, the type hierarchy, the
-// frame and the helper's answers. Every name and excerpt that a message
-// quotes is safe text, so that a message is one bounded line.
+// soon as one is read. Loading is then one pass of the parser over the text
+// (SceneStream), which bounds the nesting, refuses a key given twice in one
+// object (the parser alone would keep the last one silently) and any string
+// holding U+0000, and notes which keys each object and each other level
+// gives, in order, for the writer. It keeps no document: each entry of
+// `objects` is built once it has been read, with its interfaces and answers
+// (ObjectBuilder), and its relations name their targets through one table of
+// names, so that they may name objects that come later; they are set once
+// every object exists. The other sections, which are small, are kept as
+// parsed values and read last (SceneReader): the type hierarchy, the frame
+// and the helper's answers.
+// A scene with several faults gets the line of the one that the format
+// checks first, wherever each is in the text (Faults): faults are ranked as
+// they are found, and the first is raised once the whole text has parsed. A
+// message, and the place it names, is made only then. Every name and excerpt
+// that a message quotes is safe text, so that a message is one bounded line.
 // A refusal for an unknown key, interface or object name ends with the
 // nearest valid one when one is near (QOBSuggest.h).
 //
@@ -26,10 +32,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <tuple>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
@@ -49,9 +58,8 @@
 #endif
 
 namespace {
-// Objects are kept in sorted maps: the order-keeping variant of the library
-// finds keys by linear search, which makes a scene with many objects take
-// quadratic time. The parse records the document order of the objects.
+// The sections other than objects are parsed into nlohmann's sorted maps:
+// the order-keeping variant of the library finds keys by linear search.
 using Json = nlohmann::json;
 
 /// The deepest nesting a scene may have. A valid scene has four levels; the
@@ -113,177 +121,6 @@ class Place {
   std::string _path;
 };
 
-/// Reads the document into a JSON value through nlohmann's own DOM builder,
-/// following the parse on the way: where in the document it is, how deep,
-/// which keys each open object has had, and the order of the object names.
-/// (The library's callback parser would do the same, but it scans the
-/// parent object at the end of each child object: quadratic in the number
-/// of objects.)
-class SceneParser {
- public:
-  SceneParser(std::string_view iSource, Json& oDocument) : _source(iSource), _dom(oDocument) {}
-
-  // The SAX events: each is noted, then handed to the DOM builder.
-  bool null() {
-    _NextValue();
-    return _dom.null();
-  }
-  bool boolean(bool iValue) {
-    _NextValue();
-    return _dom.boolean(iValue);
-  }
-  bool number_integer(Json::number_integer_t iValue) {
-    _NextValue();
-    return _dom.number_integer(iValue);
-  }
-  bool number_unsigned(Json::number_unsigned_t iValue) {
-    _NextValue();
-    return _dom.number_unsigned(iValue);
-  }
-  bool number_float(Json::number_float_t iValue, const std::string& iText) {
-    _NextValue();
-    return _dom.number_float(iValue, iText);
-  }
-  bool string(Json::string_t& iValue) {
-    _NextValue();
-    _RefuseNul(iValue);
-    return _dom.string(iValue);
-  }
-  bool binary(Json::binary_t& iValue) {
-    _NextValue();
-    return _dom.binary(iValue);
-  }
-  bool start_object(std::size_t iSize) {
-    _Open(true);
-    return _dom.start_object(iSize);
-  }
-  bool key(Json::string_t& iKey) {
-    _Key(iKey);
-    return _dom.key(iKey);
-  }
-  bool end_object() {
-    _levels.pop_back();
-    return _dom.end_object();
-  }
-  bool start_array(std::size_t iSize) {
-    _Open(false);
-    return _dom.start_array(iSize);
-  }
-  bool end_array() {
-    _levels.pop_back();
-    return _dom.end_array();
-  }
-  /// Notes the token the parser read last, then raises the parser's
-  /// exception, of its own type.
-  template <class Exception>
-  bool parse_error(std::size_t iPosition, const std::string& iToken, const Exception& iError) {
-    failedToken = iToken;
-    return _dom.parse_error(iPosition, iToken, iError);
-  }
-
-  /// The names under `objects`, in document order.
-  std::vector<std::string> objectNames;
-  /// The keys of the objects and of the other levels, in document order.
-  QOBSceneKeyOrder keys;
-  /// The token read last when the parse failed, as the parser's message
-  /// quotes it.
-  std::string failedToken;
-
-  /// The place of the value read last; with `iPending`, of the value being
-  /// read (whose own event has not come yet).
-  Place Here(bool iPending = false) const {
-    Place place;
-    for (std::size_t i = 0; i < _levels.size(); ++i) {
-      const Level& level = _levels[i];
-      const long index = level.index + (iPending && i + 1 == _levels.size() ? 1 : 0);
-      if (level.object ? level.keys.empty() : index < 0) break;
-      place = level.object ? place.Key(level.key) : place.Index(static_cast<std::size_t>(index));
-    }
-    return place;
-  }
-
- private:
-  struct Level {
-    bool object;
-    std::string key;
-    long index = -1;
-    std::unordered_set<std::string> keys;
-  };
-
-  void _NextValue() {
-    if (!_levels.empty() && !_levels.back().object) ++_levels.back().index;
-  }
-  void _Open(bool iObject) {
-    _NextValue();
-    if (_levels.size() >= kMaxDepth) _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    _levels.push_back(Level{iObject, {}, -1, {}});
-  }
-  void _Key(const std::string& iKey) {
-    Level& level = _levels.back();
-    const bool objectName = _levels.size() == 2 && _levels.front().key == "objects";
-    level.key = iKey;
-    // Here() names the key once the level has one.
-    const bool first = level.keys.insert(iKey).second;
-    _RefuseNul(iKey);
-    if (!first)
-      _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
-                               : "the key " + QOBSafeQuote(iKey) + " is given twice");
-    if (objectName) {
-      objectNames.push_back(iKey);
-      keys.AddObject();
-    }
-    _NoteKey(iKey);
-  }
-  /// The level of QOBSceneKeys() whose keys the innermost open object
-  /// holds; nothing for an object whose keys are names (`objects`,
-  /// `plmTypes`, ...) or one that the format has not there.
-  std::string_view _LevelOfKeys() const {
-    const auto object = [&](std::size_t i) { return _levels[i].object; };
-    const auto key = [&](std::size_t i) -> std::string_view { return _levels[i].key; };
-    switch (_levels.size()) {
-      case 1:
-        return object(0) ? "top" : "";
-      case 2:
-        if (!object(0) || !object(1)) return "";
-        return key(0) == "navigatorWindow" || key(0) == "layout" || key(0) == "helper" ? key(0) : "";
-      case 3:
-        if (!object(0) || !object(1) || !object(2)) return "";
-        if (key(0) == "objects") return "object";
-        return key(0) == "layout" && key(1) == "window" ? "window" : "";
-      default:
-        return "";
-    }
-  }
-  /// Notes the key just read among the keys of its level, if it is one of
-  /// them; the reader refuses any other.
-  void _NoteKey(std::string_view iKey) {
-    const std::string_view level = _LevelOfKeys();
-    if (level.empty()) return;
-    const std::vector<std::string_view>& known = QOBSceneKeys().find(level)->second;
-    const auto where = std::find(known.begin(), known.end(), iKey);
-    if (where == known.end()) return;
-    const auto number = static_cast<QOBSceneKeyOrder::Key>(where - known.begin());
-    if (level == "object")
-      keys.AddObjectKey(number);
-    else
-      keys.AddLevelKey(level, number);
-  }
-  /// Refuses a string (a key or a value, the one read last) holding U+0000:
-  /// the platform's strings end there, so the scene would not say what the
-  /// platform sees.
-  void _RefuseNul(const std::string& iString) const {
-    if (iString.find('\0') != std::string::npos)
-      _Fail(Here(), "the string holds U+0000, where the platform's strings end");
-  }
-  [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
-    throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
-  }
-
-  std::string _source;
-  nlohmann::detail::json_sax_dom_parser<Json> _dom;
-  std::vector<Level> _levels;
-};
-
 /// What nlohmann says, without its "[json.exception...] " prefix.
 std::string WithoutPrefix(const std::string& iMessage) {
   const std::size_t end = iMessage.rfind("] ", iMessage.find(' '));
@@ -328,42 +165,6 @@ std::string SafeParserMessage(const std::string& iMessage, const std::string& iT
   const std::size_t end = start + kLastRead.size() + iToken.size();
   return QOBSafeText(std::string_view(iMessage).substr(0, start), 0) + std::string(kLastRead) + QOBSafeText(iToken) +
          QOBSafeText(std::string_view(iMessage).substr(end), 0);
-}
-
-/// A parsed scene document.
-struct Document {
-  Json json;
-  /// The names under `objects`, in document order.
-  std::vector<std::string> objectNames;
-  /// The keys the document gave, in its order.
-  QOBSceneKeyOrder keys;
-};
-
-/// Parses the text, refusing what SceneParser refuses.
-Document Parse(std::string_view iText, const std::string& iSource) {
-  RefuseNulByte(iText, 0, iSource);
-  if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
-    throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
-  Document document;
-  SceneParser parser(iSource, document.json);
-  try {
-    Json::sax_parse(iText, &parser);
-    document.objectNames = std::move(parser.objectNames);
-    document.keys = std::move(parser.keys);
-    return document;
-  } catch (const Json::parse_error& e) {
-    // The parser's own text after "parse error at line L, column C: ".
-    const std::string message = WithoutPrefix(e.what());
-    const std::size_t colon = message.find(": ");
-    const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
-    // e.byte counts from 1 and points at the last byte read.
-    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte == 0 ? 0 : e.byte - 1) + ": " +
-                        SafeParserMessage(what, parser.failedToken));
-  } catch (const Json::exception& e) {
-    // A number out of range, for one: no byte position, but the parser
-    // knows which value is being read.
-    throw QOBSceneError(iSource + ": " + parser.Here(true).Text() + ": " + QOBSafeText(WithoutPrefix(e.what())));
-  }
 }
 
 using enum QOBMemInterface;
@@ -435,30 +236,42 @@ void WarnOfNearMiss(std::vector<QOBSceneWarning>& ioWarnings, const Place& iPlac
     ioWarnings.push_back(std::move(*warning));
 }
 
-/// Walks a parsed document, checking it as it builds the scene.
+/// The fault of a name, if it is no valid name.
+std::optional<std::string> NameFault(std::string_view iName) {
+  if (iName.empty()) return "a name must not be empty";
+  if (iName.front() == ':') return "a name must not begin with ':' (" + QOBSafeQuote(iName) + ")";
+  return std::nullopt;
+}
+
+/// The fault of a key that is none of `iKnown`.
+std::string UnknownKey(std::string_view iKey, std::span<const std::string_view> iKnown) {
+  std::string known;
+  for (std::string_view k : iKnown) known += (known.empty() ? "" : ", ") + std::string(k);
+  return "unknown key " + QOBSafeQuote(iKey) + " (expected one of: " + known + ")" + QOBDidYouMean(iKey, iKnown);
+}
+
+/// The sections of a scene other than its objects, each checked as it
+/// builds its part of the scene from its parsed value (they are small: the
+/// objects are built as the parse reads them, by SceneStream).
 class SceneReader {
  public:
-  explicit SceneReader(std::string iSource) : _source(std::move(iSource)) {
-    _file.scene = std::make_unique<QOBMemScene>();
-  }
+  SceneReader(const std::string& iSource, QOBSceneFile& ioFile) : _source(iSource), _file(ioFile) {}
 
-  QOBSceneFile Read(Document&& iParsed) {
-    const Json& document = iParsed.json;
-    _file.keys = std::move(iParsed.keys);
+  /// Reads the sections given, by key, in the order that the format
+  /// checks them, once every object exists.
+  void Read(const std::map<std::string, Json, std::less<>>& iSections) {
+    const auto member = [&](std::string_view iKey) -> const Json* {
+      const auto where = iSections.find(iKey);
+      return where == iSections.end() ? nullptr : &where->second;
+    };
     const Place top;
-    _Expect(document, top, Json::value_t::object, "a JSON object");
-    _ExpectKeys(document, top, kTopKeys);
-    if (const Json* objects = _Member(document, "objects"))
-      _ReadObjects(*objects, iParsed.objectNames, top.Key("objects"));
-    _ReadPLMTypes(_Member(document, "plmTypes"), top.Key("plmTypes"));
-    if (const Json* types = _Member(document, "knowledgeTypes")) _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
-    if (const Json* window = _Member(document, "navigatorWindow"))
-      _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
-    if (const Json* layout = _Member(document, "layout")) _ReadLayout(*layout, top.Key("layout"));
-    if (const Json* helper = _Member(document, "helper")) _ReadHelper(*helper, top.Key("helper"));
+    _ReadPLMTypes(member("plmTypes"), top.Key("plmTypes"));
+    if (const Json* types = member("knowledgeTypes")) _ReadKnowledgeTypes(*types, top.Key("knowledgeTypes"));
+    if (const Json* window = member("navigatorWindow")) _ReadNavigatorWindow(*window, top.Key("navigatorWindow"));
+    if (const Json* layout = member("layout")) _ReadLayout(*layout, top.Key("layout"));
+    if (const Json* helper = member("helper")) _ReadHelper(*helper, top.Key("helper"));
     // Absent, the scene keeps the mode scenes start with.
-    if (const Json* strict = _Member(document, "strict")) _Scene().SetStrict(_Bool(*strict, top.Key("strict")));
-    return std::move(_file);
+    if (const Json* strict = member("strict")) _Scene().SetStrict(_Bool(*strict, top.Key("strict")));
   }
 
  private:
@@ -480,16 +293,12 @@ class SceneReader {
   void _ExpectKeys(const Json& iObject, const Place& iPlace, std::span<const std::string_view> iKnown) const {
     for (const auto& [key, value] : iObject.items()) {
       if (std::find(iKnown.begin(), iKnown.end(), key) != iKnown.end()) continue;
-      std::string known;
-      for (std::string_view k : iKnown) known += (known.empty() ? "" : ", ") + std::string(k);
-      _Fail(iPlace.Key(key),
-            "unknown key " + QOBSafeQuote(key) + " (expected one of: " + known + ")" + QOBDidYouMean(key, iKnown));
+      _Fail(iPlace.Key(key), UnknownKey(key, iKnown));
     }
   }
 
   void _CheckName(std::string_view iName, const Place& iPlace) const {
-    if (iName.empty()) _Fail(iPlace, "a name must not be empty");
-    if (iName.front() == ':') _Fail(iPlace, "a name must not begin with ':' (" + QOBSafeQuote(iName) + ")");
+    if (const std::optional<std::string> fault = NameFault(iName)) _Fail(iPlace, *fault);
   }
 
   /// A name given as a JSON string.
@@ -529,27 +338,6 @@ class SceneReader {
     return targets;
   }
 
-  HRESULT _Code(const Json& iValue, const Place& iPlace) const {
-    static const std::string kExpected = "a 32-bit signed integer or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG";
-    if (iValue.is_string()) {
-      for (const auto& [name, code] : kCodeNames)
-        if (iValue.get_ref<const std::string&>() == name) return code;
-      _Fail(iPlace, QOBSafeQuote(iValue.get_ref<const std::string&>()) + " is no result code; a code is " + kExpected);
-    }
-    if (iValue.is_number_unsigned()) {
-      if (iValue.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-        _Fail(iPlace, iValue.dump() + " is outside the 32-bit signed range of a result code");
-      return static_cast<HRESULT>(iValue.get<std::uint64_t>());
-    }
-    if (iValue.is_number_integer()) {
-      const std::int64_t code = iValue.get<std::int64_t>();
-      if (code < std::numeric_limits<std::int32_t>::min() || code > std::numeric_limits<std::int32_t>::max())
-        _Fail(iPlace, iValue.dump() + " is outside the 32-bit signed range of a result code");
-      return static_cast<HRESULT>(code);
-    }
-    _Fail(iPlace, "must be " + kExpected + ", not " + Kind(iValue));
-  }
-
   bool _Bool(const Json& iValue, const Place& iPlace) const {
     _Expect(iValue, iPlace, Json::value_t::boolean, "true or false");
     return iValue.get<bool>();
@@ -561,108 +349,6 @@ class SceneReader {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < iValue.size(); ++i) names.push_back(_Name(iValue[i], iPlace.Index(i)));
     return names;
-  }
-
-  // Objects.
-
-  /// Adds every object with its interfaces, in document order, then reads
-  /// their relations and answers, which may name any object.
-  void _ReadObjects(const Json& iObjects, const std::vector<std::string>& iNames, const Place& iPlace) {
-    _Expect(iObjects, iPlace, Json::value_t::object, "an object of objects by name");
-    for (const std::string& name : iNames) _AddObject(name, iObjects.at(name), iPlace.Key(name));
-    for (const std::string& name : iNames) _ReadObjectFields(*_Scene().Find(name), iObjects.at(name), iPlace.Key(name));
-  }
-
-  void _AddObject(const std::string& iName, const Json& iObject, const Place& iPlace) {
-    _CheckName(iName, iPlace);
-    _Expect(iObject, iPlace, Json::value_t::object, "an object");
-    QOBMemInterfaces interfaces;
-    if (const Json* names = _Member(iObject, "interfaces")) {
-      const Place place = iPlace.Key("interfaces");
-      _Expect(*names, place, Json::value_t::array, "an array of interface names");
-      for (std::size_t i = 0; i < names->size(); ++i) {
-        const Json& name = (*names)[i];
-        _Expect(name, place.Index(i), Json::value_t::string, "an interface name");
-        const std::optional<QOBMemInterface> interface = QOBMemInterfaceNamed(name.get_ref<const std::string&>());
-        if (!interface) _Fail(place.Index(i), _UnknownInterface(name.get_ref<const std::string&>()));
-        interfaces.Add(*interface);
-      }
-    }
-    _Scene().Add(iName, interfaces);
-  }
-
-  /// The fault of an interface name that is none of the platform's.
-  static std::string _UnknownInterface(const std::string& iName) {
-    QOBNearestName nearest(iName);
-    for (QOBMemInterface i : QOBMemAllInterfaces) nearest.Consider(QOBMemInterfaceName(i));
-    return "unknown interface " + QOBSafeQuote(iName) + nearest.DidYouMean();
-  }
-
-  void _Needs(const QOBMemObject& iObject, QOBMemInterface iInterface, const Place& iPlace) const {
-    if (!iObject.AnswersTo(iInterface))
-      _Fail(iPlace, "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
-                        QOBSafeQuote(iObject.Name()) + " does not");
-  }
-
-  void _ReadObjectFields(QOBMemObject& oObject, const Json& iObject, const Place& iPlace) {
-    for (const auto& [key, value] : iObject.items()) {
-      const Place place = iPlace.Key(key);
-      if (key == "interfaces") continue;
-      if (const QOBSceneRelation* relation = _Find(QOBSceneRelations(), key)) {
-        _Needs(oObject, relation->needs, place);
-        _ReadRelation(oObject, *relation, value, place);
-      } else if (const CodeField* field = _Find(kCodeFields, key)) {
-        _Needs(oObject, field->needs, place);
-        oObject.*field->member = _Code(value, place);
-      } else if (const AnswerField* answer = _Find(kAnswerFields, key)) {
-        if (answer->needs) _Needs(oObject, *answer->needs, place);
-        _ReadAnswer(oObject, key, value, place);
-      } else {
-        _Fail(place, "unknown key " + QOBSafeQuote(key) + " (an object has interfaces, relations such as " +
-                         "childOccurrences, and answers such as plmType)" + QOBDidYouMean(key, ObjectKeys()));
-      }
-    }
-  }
-
-  /// The field of `iTable` whose key is `iKey`, or null.
-  template <class Table>
-  static auto _Find(const Table& iTable, std::string_view iKey) -> decltype(&*std::begin(iTable)) {
-    for (const auto& field : iTable)
-      if (field.key == iKey) return &field;
-    return nullptr;
-  }
-
-  void _ReadRelation(QOBMemObject& oObject, const QOBSceneRelation& iRelation, const Json& iValue,
-                     const Place& iPlace) const {
-    std::visit(
-        [&](auto iMember) {
-          using Member = decltype(iMember);
-          if constexpr (std::is_same_v<Member, QOBSceneRelation::Single>) {
-            oObject.*iMember = _Target(iValue, iPlace, iRelation.target);
-          } else if (!iValue.is_null()) {
-            // A list; null leaves it empty, or for `children` absent.
-            oObject.*iMember = _Targets(iValue, iPlace, iRelation.target);
-          }
-        },
-        iRelation.member);
-  }
-
-  void _ReadAnswer(QOBMemObject& oObject, std::string_view iKey, const Json& iValue, const Place& iPlace) {
-    if (iKey == "alias") {
-      _Expect(iValue, iPlace, Json::value_t::string, "a string");
-      oObject.alias = iValue.get<std::string>();
-    } else if (iKey == "supports") {
-      oObject.supports = _Names(iValue, iPlace);
-    } else if (iKey == "plmType") {
-      oObject.plmType = _Name(iValue, iPlace, "a type name");
-    } else if (iKey == "onceInstanciable") {
-      oObject.onceInstanciable = _Bool(iValue, iPlace);
-    } else if (iKey == "baseObject") {
-      oObject.baseObject = _Bool(iValue, iPlace);
-    } else if (iKey == "source") {
-      _Expect(iValue, iPlace, Json::value_t::string, "a string");
-      _file.SetSource(oObject, iValue.get<std::string>());
-    }
   }
 
   // Types.
@@ -791,9 +477,871 @@ class SceneReader {
     }
   }
 
-  std::string _source;
-  QOBSceneFile _file;
+  const std::string& _source;
+  QOBSceneFile& _file;
 };
+
+// Objects, built as the parse reads them.
+
+/// The field of `iTable` whose key is `iKey`, or null.
+template <class Table>
+auto FindField(const Table& iTable, std::string_view iKey) -> decltype(&*std::begin(iTable)) {
+  for (const auto& field : iTable)
+    if (field.key == iKey) return &field;
+  return nullptr;
+}
+
+/// The kinds of JSON value, as messages name them.
+enum class ValueKind : std::uint8_t { Null, Object, Array, String, Boolean, Fraction, Number };
+
+std::string KindText(ValueKind iKind) {
+  switch (iKind) {
+    case ValueKind::Null:
+      return "null";
+    case ValueKind::Object:
+      return "an object";
+    case ValueKind::Array:
+      return "an array";
+    case ValueKind::String:
+      return "a string";
+    case ValueKind::Boolean:
+      return "a boolean";
+    case ValueKind::Fraction:
+      return "a fractional number";
+    default:
+      return "a number";
+  }
+}
+
+/// A value of an object's entry as the parse read it: a scalar, or only
+/// the kind of an object or an array (an array's elements are kept by its
+/// field).
+struct Value {
+  ValueKind kind = ValueKind::Null;
+  /// A string's text.
+  std::string text;
+  /// A boolean's value.
+  bool flag = false;
+  /// A number's value, of the type the parser read it as.
+  bool isUnsigned = false;
+  std::int64_t integer = 0;
+  std::uint64_t natural = 0;
+
+  bool Is(ValueKind iKind) const noexcept { return kind == iKind; }
+  /// The number as nlohmann prints it.
+  std::string NumberText() const { return isUnsigned ? std::to_string(natural) : std::to_string(integer); }
+};
+
+struct Named;
+
+/// One key of an object's entry and its value; the elements of an array.
+/// Kept from one entry to the next, so that their buffers are reused.
+struct Field {
+  std::string key;
+  Value value;
+  std::vector<Value> elements;
+  std::size_t count = 0;
+  /// Whether the key is a relation that lists objects: its elements go to
+  /// `targets` as they are read, each as the entry of its name (null for
+  /// JSON null), up to the first faulty one (then `broken`).
+  bool listsTargets = false;
+  bool broken = false;
+  std::vector<const Named*> targets;
+
+  std::span<const Value> Elements() const noexcept { return {elements.data(), count}; }
+  Value& NextElement() {
+    if (count == elements.size()) elements.emplace_back();
+    return elements[count++];
+  }
+};
+
+/// A name that an object has or a relation gives, with the object once it
+/// is built.
+struct Named {
+  std::string_view name;
+  QOBMemObject* object = nullptr;
+  /// Whether an entry of `objects` has the name.
+  bool declared = false;
+};
+
+/// Every name of a scene's objects and of their relations' targets, each
+/// once: the text in chunks of one arena, the names found through one open
+/// addressing table of their hashes. A name's entry stays where it is while
+/// names are added.
+class NameTable {
+ public:
+  /// The entry of `iName`, added if there is none.
+  Named& operator[](std::string_view iName) {
+    if (2 * (_named.size() + 1) > _slots.size()) _Grow();
+    const std::size_t hash = std::hash<std::string_view>{}(iName);
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = _slots[i];
+      if (!slot.named) {
+        slot = {hash, &_named.emplace_back(Named{_Store(iName)})};
+        return *slot.named;
+      }
+      if (slot.hash == hash && slot.named->name == iName) return *slot.named;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    Named* named = nullptr;
+  };
+  static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+  void _Grow() {
+    std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : _slots) {
+      if (!slot.named) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots[i].named) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+    _slots = std::move(slots);
+  }
+  /// A copy of `iName` that lives as long as the table.
+  std::string_view _Store(std::string_view iName) {
+    if (iName.size() > _left) {
+      const std::size_t size = std::max(kChunkBytes, iName.size());
+      _chunks.push_back(std::make_unique<char[]>(size));
+      _next = _chunks.back().get();
+      _left = size;
+    }
+    std::copy(iName.begin(), iName.end(), _next);
+    const std::string_view stored(_next, iName.size());
+    _next += iName.size();
+    _left -= iName.size();
+    return stored;
+  }
+
+  std::vector<Slot> _slots;
+  std::deque<Named> _named;
+  std::vector<std::unique_ptr<char[]>> _chunks;
+  char* _next = nullptr;
+  std::size_t _left = 0;
+};
+
+/// An entry of `objects` as the parse read it.
+struct Entry {
+  Named* named = nullptr;
+  /// The object's position in the document.
+  std::size_t index = 0;
+  ValueKind kind = ValueKind::Null;
+  std::vector<Field> fields;
+  std::size_t count = 0;
+
+  std::span<const Field> Fields() const noexcept { return {fields.data(), count}; }
+  Field& NextField(const std::string& iKey) {
+    if (count == fields.size()) fields.emplace_back();
+    Field& field = fields[count++];
+    field.key.assign(iKey);
+    field.value.kind = ValueKind::Null;
+    field.count = 0;
+    const QOBSceneRelation* relation = FindField(QOBSceneRelations(), iKey);
+    field.listsTargets = relation && !std::holds_alternative<QOBSceneRelation::Single>(relation->member);
+    field.broken = false;
+    field.targets.clear();
+    return field;
+  }
+};
+
+/// The first fault of a scene in the order that the format checks a scene:
+/// the top level, then each object's name and interfaces in document order,
+/// then each object's other keys (by key, in byte order), each value in
+/// order. The parse reads the document once, so faults are found in
+/// another order; each is ranked, and only the first is reported, after the
+/// whole text has parsed (a syntax error anywhere comes before them all).
+/// A message is made only when its fault ranks first so far.
+class Faults {
+ public:
+  /// Phases of the checks, the first first.
+  enum Phase : int { kTop, kObjectNames, kObjectFields };
+  using Rank = std::tuple<int, std::size_t, std::string, std::size_t>;
+
+  template <class Message>
+  void Note(Phase iPhase, std::size_t iIndex, std::string_view iKey, std::size_t iStep, Message&& iMessage) {
+    Rank rank{iPhase, iIndex, std::string(iKey), iStep};
+    if (_first && !(rank < _first->first)) return;
+    _first.emplace(std::move(rank), iMessage());
+  }
+  /// Raises the first fault, if any.
+  void Raise() const {
+    if (_first) throw QOBSceneError(_first->second);
+  }
+
+ private:
+  std::optional<std::pair<Rank, std::string>> _first;
+};
+
+/// The fault of an interface name that is none of the platform's.
+std::string UnknownInterface(const std::string& iName) {
+  QOBNearestName nearest(iName);
+  for (QOBMemInterface i : QOBMemAllInterfaces) nearest.Consider(QOBMemInterfaceName(i));
+  return "unknown interface " + QOBSafeQuote(iName) + nearest.DidYouMean();
+}
+
+/// Builds each object from its entry once the parse has read it, and the
+/// relations, which may name objects that come later, once every object
+/// exists. Faults go to Faults, ranked.
+class ObjectBuilder {
+ public:
+  ObjectBuilder(const std::string& iSource, QOBSceneFile& ioFile, Faults& ioFaults)
+      : _source(iSource), _file(ioFile), _faults(ioFaults) {}
+
+  /// The slot of the next object's name; null when an object has it already.
+  Named* Declare(const std::string& iName) {
+    Named& named = _names[iName];
+    if (named.declared) return nullptr;
+    named.declared = true;
+    return &named;
+  }
+
+  /// Adds the object of `iEntry` with its interfaces, sets its answers and
+  /// notes its relations.
+  void Build(const Entry& iEntry) {
+    QOBMemObject* object = _Add(iEntry);
+    if (!object) return;
+    iEntry.named->object = object;
+    // The keys in byte order, as the format checks them.
+    _order.clear();
+    for (const Field& field : iEntry.Fields()) _order.push_back(&field);
+    std::sort(_order.begin(), _order.end(), [](const Field* a, const Field* b) { return a->key < b->key; });
+    for (const Field* field : _order) _ReadField(*object, iEntry.index, *field);
+  }
+
+  /// Takes `iValue`, the next element of `ioField` of `iEntry`, a relation
+  /// that lists objects, as a target.
+  void AddTarget(const Entry& iEntry, Field& ioField, const Value& iValue) {
+    if (ioField.broken) return;
+    if (iValue.Is(ValueKind::Null)) return ioField.targets.push_back(nullptr);
+    const std::size_t step = 2 + ioField.targets.size();
+    const auto fault = [&](auto&& iWhat) {
+      ioField.broken = true;
+      _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
+             [&] { return _ObjectPlace(iEntry.named->name).Key(ioField.key).Index(step - 2); }, iWhat);
+    };
+    if (!iValue.Is(ValueKind::String))
+      return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
+    if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
+    ioField.targets.push_back(&_names[iValue.text]);
+  }
+
+  /// Sets every relation noted, each target checked.
+  void Resolve() {
+    for (const Pending& pending : _pending) _Resolve(pending);
+    _pending = {};
+    _targets = {};
+  }
+
+ private:
+  /// A relation whose targets are found once every object exists.
+  struct Pending {
+    QOBMemObject* object;
+    std::size_t index;
+    std::uint32_t first;
+    std::uint32_t count;
+    std::uint8_t relation;
+  };
+
+  template <class What>
+  void _Fault(Faults::Phase iPhase, std::size_t iIndex, std::string_view iKey, std::size_t iStep,
+              const std::function<Place()>& iPlace, What&& iWhat) {
+    _faults.Note(iPhase, iIndex, iKey, iStep, [&] { return _source + ": " + iPlace().Text() + ": " + iWhat(); });
+  }
+
+  static Place _ObjectPlace(std::string_view iName) { return Place().Key("objects").Key(iName); }
+
+  /// The object of an entry, with its interfaces; null after a fault.
+  QOBMemObject* _Add(const Entry& iEntry) {
+    const std::string_view name = iEntry.named->name;
+    const auto place = [&] { return _ObjectPlace(name); };
+    const auto fault = [&](std::size_t iStep, const std::function<Place()>& iPlace, auto&& iWhat) {
+      _Fault(Faults::kObjectNames, iEntry.index, {}, iStep, iPlace, iWhat);
+      return nullptr;
+    };
+    if (const std::optional<std::string> bad = NameFault(name)) return fault(0, place, [&] { return *bad; });
+    if (iEntry.kind != ValueKind::Object)
+      return fault(1, place, [&] { return "must be an object, not " + KindText(iEntry.kind); });
+    QOBMemInterfaces interfaces;
+    if (const Field* names = FindField(iEntry.Fields(), "interfaces")) {
+      const auto at = [&] { return place().Key("interfaces"); };
+      if (!names->value.Is(ValueKind::Array))
+        return fault(2, at, [&] { return "must be an array of interface names, not " + KindText(names->value.kind); });
+      const std::span<const Value> elements = names->Elements();
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto element = [&] { return at().Index(i); };
+        if (!elements[i].Is(ValueKind::String))
+          return fault(3 + i, element, [&] { return "must be an interface name, not " + KindText(elements[i].kind); });
+        const std::optional<QOBMemInterface> interface = QOBMemInterfaceNamed(elements[i].text);
+        if (!interface) return fault(3 + i, element, [&] { return UnknownInterface(elements[i].text); });
+        interfaces.Add(*interface);
+      }
+    }
+    return &_file.scene->Add(std::string(name), interfaces);
+  }
+
+  /// Checks that `iObject` answers to the interface its key needs.
+  bool _Needs(const QOBMemObject& iObject, std::size_t iIndex, const Field& iField, QOBMemInterface iInterface) {
+    if (iObject.AnswersTo(iInterface)) return true;
+    _Fault(Faults::kObjectFields, iIndex, iField.key, 0, [&] { return _ObjectPlace(iObject.Name()).Key(iField.key); },
+           [&] {
+             return "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
+                    QOBSafeQuote(iObject.Name()) + " does not";
+           });
+    return false;
+  }
+
+  void _ReadField(QOBMemObject& oObject, std::size_t iIndex, const Field& iField) {
+    if (iField.key == "interfaces") return;
+    if (const QOBSceneRelation* relation = FindField(QOBSceneRelations(), iField.key)) {
+      if (_Needs(oObject, iIndex, iField, relation->needs))
+        _NoteRelation(oObject, iIndex, static_cast<std::size_t>(relation - QOBSceneRelations().data()), iField);
+    } else if (const CodeField* code = FindField(kCodeFields, iField.key)) {
+      if (_Needs(oObject, iIndex, iField, code->needs)) _ReadCode(oObject, iIndex, *code, iField);
+    } else if (const AnswerField* answer = FindField(kAnswerFields, iField.key)) {
+      if (!answer->needs || _Needs(oObject, iIndex, iField, *answer->needs)) _ReadAnswer(oObject, iIndex, iField);
+    } else {
+      _Wrong(oObject, iIndex, iField, 0, [&] {
+        return "unknown key " + QOBSafeQuote(iField.key) + " (an object has interfaces, relations such as " +
+               "childOccurrences, and answers such as plmType)" + QOBDidYouMean(iField.key, ObjectKeys());
+      });
+    }
+  }
+
+  /// Notes the fault of the value of `iField` (its element `iElement`, from
+  /// step 2 on).
+  template <class What>
+  void _Wrong(const QOBMemObject& iObject, std::size_t iIndex, const Field& iField, std::size_t iStep, What&& iWhat) {
+    _Fault(Faults::kObjectFields, iIndex, iField.key, iStep,
+           [&] {
+             const Place place = _ObjectPlace(iObject.Name()).Key(iField.key);
+             return iStep >= 2 ? place.Index(iStep - 2) : place;
+           },
+           iWhat);
+  }
+
+  /// The name that `iValue` gives as element step `iStep` of `iField`
+  /// (step 1 for the field itself), or null after a fault.
+  const std::string* _Name(const QOBMemObject& iObject, std::size_t iIndex, const Field& iField, std::size_t iStep,
+                           const Value& iValue, std::string_view iWhat) {
+    if (!iValue.Is(ValueKind::String)) {
+      _Wrong(iObject, iIndex, iField, iStep,
+             [&] { return "must be " + std::string(iWhat) + ", not " + KindText(iValue.kind); });
+      return nullptr;
+    }
+    if (const std::optional<std::string> bad = NameFault(iValue.text)) {
+      _Wrong(iObject, iIndex, iField, iStep, [&] { return *bad; });
+      return nullptr;
+    }
+    return &iValue.text;
+  }
+
+  /// Notes the targets of a relation, by name, to be found once every
+  /// object exists.
+  void _NoteRelation(QOBMemObject& oObject, std::size_t iIndex, std::size_t iRelation, const Field& iField) {
+    Pending pending{&oObject, iIndex, static_cast<std::uint32_t>(_targets.size()), 0,
+                    static_cast<std::uint8_t>(iRelation)};
+    if (QOBSceneRelationIsSingle(iRelation)) {
+      if (iField.value.Is(ValueKind::Null)) return;
+      const std::string* name = _Name(oObject, iIndex, iField, 1, iField.value, "an object name or null");
+      if (!name) return;
+      _targets.push_back(&_names[*name]);
+    } else {
+      if (iField.value.Is(ValueKind::Null)) return;  // The list stays empty, or for `children` absent.
+      if (!iField.value.Is(ValueKind::Array))
+        return _Wrong(oObject, iIndex, iField, 1, [&] {
+          return "must be an array of object names (or nulls), not " + KindText(iField.value.kind);
+        });
+      // The targets before a faulty element are still looked for: a fault
+      // of theirs comes first.
+      _targets.insert(_targets.end(), iField.targets.begin(), iField.targets.end());
+    }
+    pending.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
+    _pending.push_back(pending);
+  }
+
+  /// Finds the targets of a relation, checks each, and sets it.
+  void _Resolve(const Pending& iPending) {
+    const QOBSceneRelation& relation = QOBSceneRelations()[iPending.relation];
+    const bool single = QOBSceneRelationIsSingle(iPending.relation);
+    std::vector<QOBMemObject*> targets;
+    targets.reserve(iPending.count);
+    for (std::uint32_t i = 0; i < iPending.count; ++i) {
+      const Named* named = _targets[iPending.first + i];
+      QOBMemObject* target = named ? named->object : nullptr;
+      if (named && !_Checked(iPending, relation, single ? 1 : 2 + i, *named)) return;
+      targets.push_back(target);
+    }
+    std::visit(
+        [&](auto iMember) {
+          using Member = decltype(iMember);
+          if constexpr (std::is_same_v<Member, QOBSceneRelation::Single>)
+            iPending.object->*iMember = targets.empty() ? nullptr : targets.front();
+          else
+            iPending.object->*iMember = std::move(targets);
+        },
+        relation.member);
+  }
+
+  /// Whether the target named `iNamed` exists and answers to what the
+  /// relation needs of it; notes the fault if not.
+  bool _Checked(const Pending& iPending, const QOBSceneRelation& iRelation, std::size_t iStep, const Named& iNamed) {
+    const auto place = [&] {
+      const Place field = _ObjectPlace(iPending.object->Name()).Key(iRelation.key);
+      return iStep >= 2 ? field.Index(iStep - 2) : field;
+    };
+    const QOBMemObject* target = iNamed.object;
+    if (!target) {
+      _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
+        return "no object named " + QOBSafeQuote(iNamed.name) + QOBDidYouMeanObject(*_file.scene, iNamed.name);
+      });
+      return false;
+    }
+    if (iRelation.target && !target->AnswersTo(*iRelation.target)) {
+      _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
+        return QOBSafeQuote(target->Name()) + " does not answer to " +
+               std::string(QOBMemInterfaceName(*iRelation.target));
+      });
+      return false;
+    }
+    return true;
+  }
+
+  void _ReadCode(QOBMemObject& oObject, std::size_t iIndex, const CodeField& iCode, const Field& iField) {
+    static const std::string kExpected = "a 32-bit signed integer or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG";
+    const Value& value = iField.value;
+    const auto wrong = [&](auto&& iWhat) { _Wrong(oObject, iIndex, iField, 1, iWhat); };
+    if (value.Is(ValueKind::String)) {
+      for (const auto& [name, code] : kCodeNames)
+        if (value.text == name) return void(oObject.*iCode.member = code);
+      return wrong([&] { return QOBSafeQuote(value.text) + " is no result code; a code is " + kExpected; });
+    }
+    if (!value.Is(ValueKind::Number)) return wrong([&] { return "must be " + kExpected + ", not " + KindText(value.kind); });
+    const bool inRange = value.isUnsigned ? value.natural <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                                          : value.integer >= std::numeric_limits<std::int32_t>::min() &&
+                                                value.integer <= std::numeric_limits<std::int32_t>::max();
+    if (!inRange)
+      return wrong([&] { return value.NumberText() + " is outside the 32-bit signed range of a result code"; });
+    oObject.*iCode.member = static_cast<HRESULT>(value.isUnsigned ? static_cast<std::int64_t>(value.natural) : value.integer);
+  }
+
+  void _ReadAnswer(QOBMemObject& oObject, std::size_t iIndex, const Field& iField) {
+    const Value& value = iField.value;
+    const auto expect = [&](ValueKind iKind, std::string_view iWhat) {
+      if (value.Is(iKind)) return true;
+      _Wrong(oObject, iIndex, iField, 1, [&] { return "must be " + std::string(iWhat) + ", not " + KindText(value.kind); });
+      return false;
+    };
+    const std::string_view key = iField.key;
+    if (key == "alias") {
+      if (expect(ValueKind::String, "a string")) oObject.alias = value.text;
+    } else if (key == "supports") {
+      if (!expect(ValueKind::Array, "an array of names")) return;
+      std::vector<std::string> names;
+      const std::span<const Value> elements = iField.Elements();
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        const std::string* name = _Name(oObject, iIndex, iField, 2 + i, elements[i], "a name");
+        if (!name) return;
+        names.push_back(*name);
+      }
+      oObject.supports = std::move(names);
+    } else if (key == "plmType") {
+      if (const std::string* name = _Name(oObject, iIndex, iField, 1, value, "a type name")) oObject.plmType = *name;
+    } else if (key == "onceInstanciable") {
+      if (expect(ValueKind::Boolean, "true or false")) oObject.onceInstanciable = value.flag;
+    } else if (key == "baseObject") {
+      if (expect(ValueKind::Boolean, "true or false")) oObject.baseObject = value.flag;
+    } else if (key == "source") {
+      if (expect(ValueKind::String, "a string")) _file.SetSource(oObject, value.text);
+    }
+  }
+
+  const std::string& _source;
+  QOBSceneFile& _file;
+  Faults& _faults;
+  NameTable _names;
+  std::vector<Pending> _pending;
+  /// The targets of the relations noted, one relation after the other; null
+  /// for a JSON null.
+  std::vector<const Named*> _targets;
+  /// The fields of the entry being built, in byte order of their keys.
+  std::vector<const Field*> _order;
+};
+
+/// The keys an object of the document has had, to refuse one given twice:
+/// a few compared in turn, more in a hash set. Kept from one object to the
+/// next, so that their buffers are reused.
+class KeySet {
+ public:
+  /// False if `iKey` is there already.
+  bool Insert(const std::string& iKey) {
+    if (!_many.empty()) return _many.insert(iKey).second;
+    for (std::size_t i = 0; i < _count; ++i)
+      if (_few[i] == iKey) return false;
+    if (_count == kFew) {
+      _many.insert(_few.begin(), _few.end());
+      return _many.insert(iKey).second;
+    }
+    if (_count == _few.size()) _few.emplace_back();
+    _few[_count++].assign(iKey);
+    return true;
+  }
+  void Clear() {
+    _count = 0;
+    if (!_many.empty()) _many.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<std::string> _few;
+  std::size_t _count = 0;
+  std::unordered_set<std::string> _many;
+};
+
+/// Reads the document in one pass of nlohmann's SAX parser and builds the
+/// scene as it goes: each entry of `objects` is built once it has been read
+/// (ObjectBuilder), the other sections, which are small, are kept as parsed
+/// values for SceneReader. On the way it follows where in the document it
+/// is, how deep, and which keys each open object has had, refusing at once
+/// a key given twice, a string holding U+0000 and a document nested too
+/// deep, and notes the keys of each level in order, for the writer. A place
+/// is made into text only for a message.
+class SceneStream {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+  SceneStream(const std::string& iSource, QOBSceneFile& ioFile, ObjectBuilder& ioObjects, Faults& ioFaults,
+              std::map<std::string, Json, std::less<>>& oSections)
+      : _source(iSource), _file(ioFile), _objects(ioObjects), _faults(ioFaults), _sections(oSections) {}
+
+  // The SAX events.
+  bool null() {
+    return _Scalar(ValueKind::Null, [](Value&) {}, [](Dom& iDom) { return iDom.null(); });
+  }
+  bool boolean(bool iValue) {
+    return _Scalar(ValueKind::Boolean, [&](Value& oValue) { oValue.flag = iValue; },
+                   [&](Dom& iDom) { return iDom.boolean(iValue); });
+  }
+  bool number_integer(Json::number_integer_t iValue) {
+    return _Scalar(
+        ValueKind::Number,
+        [&](Value& oValue) {
+          oValue.isUnsigned = false;
+          oValue.integer = iValue;
+        },
+        [&](Dom& iDom) { return iDom.number_integer(iValue); });
+  }
+  bool number_unsigned(Json::number_unsigned_t iValue) {
+    return _Scalar(
+        ValueKind::Number,
+        [&](Value& oValue) {
+          oValue.isUnsigned = true;
+          oValue.natural = iValue;
+        },
+        [&](Dom& iDom) { return iDom.number_unsigned(iValue); });
+  }
+  bool number_float(Json::number_float_t iValue, const std::string& iText) {
+    return _Scalar(ValueKind::Fraction, [](Value&) {}, [&](Dom& iDom) { return iDom.number_float(iValue, iText); });
+  }
+  bool string(Json::string_t& iValue) {
+    _NextValue();
+    _RefuseNul(iValue);
+    return _Scalar(ValueKind::String, [&](Value& oValue) { oValue.text.assign(iValue); },
+                   [&](Dom& iDom) { return iDom.string(iValue); }, false);
+  }
+  bool binary(Json::binary_t& iValue) {
+    return _Scalar(ValueKind::Number, [](Value&) {}, [&](Dom& iDom) { return iDom.binary(iValue); });
+  }
+  bool start_object(std::size_t iSize) {
+    _Open(true);
+    if (_dom) return _dom->start_object(iSize);
+    _Compound(ValueKind::Object);
+    return true;
+  }
+  bool key(Json::string_t& iKey) {
+    // A top-level key opens its section's value; it is no key of it.
+    const bool inSection = _dom.has_value();
+    _Key(iKey);
+    return inSection ? _dom->key(iKey) : true;
+  }
+  bool end_object() { return _Close([](Dom& iDom) { return iDom.end_object(); }); }
+  bool start_array(std::size_t iSize) {
+    _Open(false);
+    if (_dom) return _dom->start_array(iSize);
+    _Compound(ValueKind::Array);
+    return true;
+  }
+  bool end_array() { return _Close([](Dom& iDom) { return iDom.end_array(); }); }
+  /// Notes the token the parser read last, then raises the parser's
+  /// exception, of its own type.
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string& iToken, const Exception& iError) {
+    failedToken = iToken;
+    throw iError;
+  }
+
+  /// The token read last when the parse failed, as the parser's message
+  /// quotes it.
+  std::string failedToken;
+
+  /// The place of the value read last; with `iPending`, of the value being
+  /// read (whose own event has not come yet).
+  Place Here(bool iPending = false) const {
+    Place place;
+    for (std::size_t i = 0; i < _depth; ++i) {
+      const Level& level = _levels[i];
+      const long index = level.index + (iPending && i + 1 == _depth ? 1 : 0);
+      if (level.object ? !level.hasKey : index < 0) break;
+      place = level.object ? place.Key(level.key) : place.Index(static_cast<std::size_t>(index));
+    }
+    return place;
+  }
+
+ private:
+  struct Level {
+    bool object = false;
+    bool hasKey = false;
+    std::string key;
+    long index = -1;
+    KeySet keys;
+  };
+  /// What the value of the current top-level key is for.
+  enum class Section : std::uint8_t { None, Objects, Other };
+
+  Level& _Top() { return _levels[_depth - 1]; }
+
+  /// Hands a scalar to where it goes: the parsed value of a section, or
+  /// the entry of an object being read.
+  template <class Fill, class Forward>
+  bool _Scalar(ValueKind iKind, Fill&& iFill, Forward&& iForward, bool iNext = true) {
+    if (iNext) _NextValue();
+    if (_dom) {
+      const bool more = iForward(*_dom);
+      if (_depth == 1) _dom.reset();
+      return more;
+    }
+    if (Value* value = _Place(iKind)) {
+      iFill(*value);
+      if (value == &_target) _objects.AddTarget(_entry, *_field, _target);
+    }
+    if (_depth == 2 && _inObjects) _EndEntry();
+    return true;
+  }
+
+  /// Where a value of kind `iKind` that has just begun goes, noting the
+  /// kind: the value of a field, or an element of one; null for what no
+  /// entry keeps. Called before the value's level, if any, is counted.
+  Value* _Place(ValueKind iKind) {
+    const std::size_t depth = _depth - (iKind == ValueKind::Object || iKind == ValueKind::Array ? 1 : 0);
+    if (depth == 0) {
+      _topObject = iKind == ValueKind::Object;
+      if (!_topObject)
+        _faults.Note(Faults::kTop, 0, {}, 0, [&] { return _source + ": top level: must be a JSON object, not " + KindText(iKind); });
+      return nullptr;
+    }
+    if (!_topObject) return nullptr;
+    if (depth == 1) {
+      if (_section != Section::Objects) return nullptr;
+      _inObjects = iKind == ValueKind::Object;
+      if (!_inObjects)
+        _faults.Note(Faults::kObjectNames, 0, {}, 0, [&] {
+          return _source + ": objects: must be an object of objects by name, not " + KindText(iKind);
+        });
+      return nullptr;
+    }
+    if (!_inObjects) return nullptr;
+    if (depth == 2) {
+      _entry.kind = iKind;
+      _inEntry = iKind == ValueKind::Object;
+      return nullptr;
+    }
+    Value* value = nullptr;
+    if (depth == 3 && _inEntry) {
+      _inField = iKind == ValueKind::Array;
+      value = &_field->value;
+    } else if (depth == 4 && _inField) {
+      value = _field->listsTargets ? &_target : &_field->NextElement();
+    }
+    if (value) value->kind = iKind;
+    return value;
+  }
+
+  /// Notes an object or an array that has just begun.
+  void _Compound(ValueKind iKind) {
+    if (_Place(iKind) == &_target) _objects.AddTarget(_entry, *_field, _target);
+  }
+
+  template <class Forward>
+  bool _Close(Forward&& iForward) {
+    const std::size_t depth = _depth--;
+    if (_dom) {
+      const bool more = iForward(*_dom);
+      if (_depth == 1) _dom.reset();
+      return more;
+    }
+    if (!_inObjects) return true;
+    if (depth == 4 && _inField) _inField = false;
+    if (depth == 3) _EndEntry();
+    if (depth == 2) _inObjects = false;
+    return true;
+  }
+
+  void _EndEntry() {
+    _inEntry = _inField = false;
+    _objects.Build(_entry);
+    _entry.count = 0;
+  }
+
+  void _NextValue() {
+    if (_depth > 0 && !_Top().object) ++_Top().index;
+  }
+  void _Open(bool iObject) {
+    _NextValue();
+    if (_depth >= kMaxDepth) _Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (_depth == _levels.size()) _levels.emplace_back();
+    Level& level = _levels[_depth++];
+    level.object = iObject;
+    level.hasKey = false;
+    level.index = -1;
+    level.keys.Clear();
+  }
+  void _Key(const std::string& iKey) {
+    Level& level = _Top();
+    const bool objectName = _depth == 2 && _inObjects;
+    level.key.assign(iKey);
+    level.hasKey = true;
+    // Here() names the key once the level has one; the names of objects
+    // are counted in the name table, the keys of other levels here.
+    Named* named = objectName ? _objects.Declare(iKey) : nullptr;
+    const bool first = objectName ? named != nullptr : level.keys.Insert(iKey);
+    _RefuseNul(iKey);
+    if (!first)
+      _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
+                               : "the key " + QOBSafeQuote(iKey) + " is given twice");
+    if (objectName) {
+      _file.keys.AddObject();
+      _entry.named = named;
+      _entry.index = _objectCount++;
+      _entry.count = 0;
+    } else if (_depth == 3 && _inEntry) {
+      _field = &_entry.NextField(iKey);
+    } else if (_depth == 1 && _topObject) {
+      _TopKey(iKey);
+    }
+    _NoteKey(iKey);
+  }
+  /// Notes what the value of a top-level key is for.
+  void _TopKey(const std::string& iKey) {
+    _section = Section::None;
+    if (iKey == "objects") {
+      _section = Section::Objects;
+    } else if (std::find(std::begin(kTopKeys), std::end(kTopKeys), iKey) != std::end(kTopKeys)) {
+      _section = Section::Other;
+      _dom.emplace(_sections[iKey]);
+    } else {
+      _faults.Note(Faults::kTop, 1, iKey, 0,
+                   [&] { return _source + ": " + Place().Key(iKey).Text() + ": " + UnknownKey(iKey, kTopKeys); });
+    }
+  }
+  /// The level of QOBSceneKeys() whose keys the innermost open object
+  /// holds; nothing for an object whose keys are names (`objects`,
+  /// `plmTypes`, ...) or one that the format has not there.
+  std::string_view _LevelOfKeys() const {
+    const auto object = [&](std::size_t i) { return _levels[i].object; };
+    const auto key = [&](std::size_t i) -> std::string_view { return _levels[i].key; };
+    switch (_depth) {
+      case 1:
+        return object(0) ? "top" : "";
+      case 2:
+        if (!object(0) || !object(1)) return "";
+        return key(0) == "navigatorWindow" || key(0) == "layout" || key(0) == "helper" ? key(0) : "";
+      case 3:
+        if (!object(0) || !object(1) || !object(2)) return "";
+        if (key(0) == "objects") return "object";
+        return key(0) == "layout" && key(1) == "window" ? "window" : "";
+      default:
+        return "";
+    }
+  }
+  /// Notes the key just read among the keys of its level, if it is one of
+  /// them; the reader refuses any other.
+  void _NoteKey(std::string_view iKey) {
+    const std::string_view level = _LevelOfKeys();
+    if (level.empty()) return;
+    const std::vector<std::string_view>& known = level == "object" ? _objectKeys : QOBSceneKeys().find(level)->second;
+    const auto where = std::find(known.begin(), known.end(), iKey);
+    if (where == known.end()) return;
+    const auto number = static_cast<QOBSceneKeyOrder::Key>(where - known.begin());
+    if (level == "object")
+      _file.keys.AddObjectKey(number);
+    else
+      _file.keys.AddLevelKey(level, number);
+  }
+  /// Refuses a string (a key or a value, the one read last) holding U+0000:
+  /// the platform's strings end there, so the scene would not say what the
+  /// platform sees.
+  void _RefuseNul(const std::string& iString) const {
+    if (iString.find('\0') != std::string::npos)
+      _Fail(Here(), "the string holds U+0000, where the platform's strings end");
+  }
+  [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
+    throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
+  }
+
+  const std::string& _source;
+  QOBSceneFile& _file;
+  ObjectBuilder& _objects;
+  Faults& _faults;
+  std::map<std::string, Json, std::less<>>& _sections;
+  const std::vector<std::string_view>& _objectKeys = QOBSceneKeys().find("object")->second;
+
+  /// The open levels: the first `_depth` of `_levels`, whose buffers are
+  /// kept for the levels opened next.
+  std::vector<Level> _levels;
+  std::size_t _depth = 0;
+  /// The parsed value of the section being read, while one is.
+  std::optional<Dom> _dom;
+  bool _topObject = false;
+  Section _section = Section::None;
+  /// Inside `objects`, an entry of it, an array that is the value of a key
+  /// of the entry.
+  bool _inObjects = false;
+  bool _inEntry = false;
+  bool _inField = false;
+  Entry _entry;
+  Field* _field = nullptr;
+  /// The element being read of a relation that lists objects.
+  Value _target;
+  std::size_t _objectCount = 0;
+};
+
+/// Parses the text into the scene, refusing what SceneStream refuses; the
+/// first fault of the scene (Faults) is raised once the whole text has
+/// parsed.
+void Parse(std::string_view iText, const std::string& iSource, SceneStream& ioStream) {
+  RefuseNulByte(iText, 0, iSource);
+  if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
+  try {
+    Json::sax_parse(iText, &ioStream);
+  } catch (const Json::parse_error& e) {
+    // The parser's own text after "parse error at line L, column C: ".
+    const std::string message = WithoutPrefix(e.what());
+    const std::size_t colon = message.find(": ");
+    const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
+    // e.byte counts from 1 and points at the last byte read.
+    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte == 0 ? 0 : e.byte - 1) + ": " +
+                        SafeParserMessage(what, ioStream.failedToken));
+  } catch (const Json::exception& e) {
+    // A number out of range, for one: no byte position, but the parser
+    // knows which value is being read.
+    throw QOBSceneError(iSource + ": " + ioStream.Here(true).Text() + ": " + QOBSafeText(WithoutPrefix(e.what())));
+  }
+}
 
 /// What the file is read in: big enough for few calls, small enough that a
 /// NUL byte of the first chunk stops the read at once.
@@ -965,7 +1513,19 @@ void QOBSceneFile::SetKnowledgeTypes(std::vector<std::string> iNames) {
 
 QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
   const std::string source = QOBSafeText(iSource);
-  return SceneReader(source).Read(Parse(iText, source));
+  QOBSceneFile file;
+  file.scene = std::make_unique<QOBMemScene>();
+  Faults faults;
+  std::map<std::string, Json, std::less<>> sections;
+  {
+    ObjectBuilder objects(source, file, faults);
+    SceneStream stream(source, file, objects, faults, sections);
+    Parse(iText, source, stream);
+    objects.Resolve();
+  }
+  faults.Raise();
+  SceneReader(source, file).Read(sections);
+  return file;
 }
 
 std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes) {

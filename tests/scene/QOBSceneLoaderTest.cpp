@@ -231,6 +231,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 2, column 1: syntax error while parsing value - invalid literal; "
                  "last read: '{}<U+000D>x'; expected end of input"}));
 
+// A scene with two faults gets the line of the one checked first, wherever
+// in the text each is: a syntax error, then the top level's keys (by key),
+// then each object's name and interfaces (in document order), then each
+// object's other keys (by key, each value in order), then the other
+// sections, whichever comes first in the text.
+INSTANTIATE_TEST_SUITE_P(
+    FirstOfTwoFaults, ExactMessageTest,
+    ::testing::Values(
+        BadScene{"a syntax error after a fault", R"({"objects": {"A": 1}, "layout" null})",
+                 "line 1, column 35: " + kSeparatorExpected},
+        BadScene{"an unknown top-level key after an object's fault", R"({"objects": {"A": 1}, "zz": 1, "yy": 2})",
+                 "yy: unknown key \"yy\" (expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, "
+                 "helper, strict)"},
+        BadScene{"a later object's interfaces before an earlier object's relation",
+                 Objects(R"({"A": {)" + kOccurrence + R"(, "childOccurrences": ["Nowhere"]},
+                            "B": {"interfaces": ["QOBINoSuchThing"]}})"),
+                 "objects.B.interfaces[0]: unknown interface \"QOBINoSuchThing\""},
+        BadScene{"an object's keys by key, not in the order given",
+                 Objects(R"({"A": {)" + kOccurrence + R"(, "plmType": 1, "childOccurrences": ["Nowhere"]}})"),
+                 "objects.A.childOccurrences[0]: no object named \"Nowhere\""},
+        BadScene{"an earlier element of a list before a later one",
+                 Objects(R"({"A": {)" + kOccurrence + R"(, "childOccurrences": ["Later", 1]}})"),
+                 "objects.A.childOccurrences[0]: no object named \"Later\""},
+        BadScene{"a relation to an object of the wrong kind before a later object's key",
+                 Objects(R"({"A": {)" + kOccurrence + R"(, "childOccurrences": ["B"]}, "B": {"alias": 1}})"),
+                 "objects.A.childOccurrences[0]: \"B\" does not answer to QOBIPLMNavOccurrence"},
+        BadScene{"an object's fault before an earlier section's",
+                 R"({"helper": {"roots": 1}, "objects": {"A": {"alias": "x"}}})",
+                 "objects.A.alias: needs the object to answer to QOBIAlias, and \"A\" does not"}));
+
 INSTANTIATE_TEST_SUITE_P(
     UnsafeText, ExactMessageTest,
     ::testing::Values(
