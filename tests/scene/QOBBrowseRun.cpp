@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "QOBTestFolder.h"
+
 namespace QOBBrowseRun {
 namespace {
 /// The text of a file. Windows programs end their lines with "\r\n"; read
@@ -141,7 +143,7 @@ std::string TestDirectory() {
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  const std::string directory = ::testing::TempDir() + "qob-browse-" + name + "/";
+  const std::string directory = (QOBTestFolder() / ("qob-browse-" + name)).string() + "/";
   std::filesystem::create_directories(directory);
   return directory;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "QOBSceneFile.h"
+#include "QOBTestFolder.h"
 
 namespace {
 using namespace std::string_literals;
@@ -22,7 +23,7 @@ class TempFile {
     std::string name = std::string(test->test_suite_name()) + "-" + test->name() + ".json";
     for (char& c : name)
       if (c == '/') c = '-';
-    _path = std::filesystem::path(::testing::TempDir()) / name;
+    _path = QOBTestFolder() / name;
     std::ofstream(_path, std::ios::binary) << iBytes;
   }
   TempFile(const TempFile&) = delete;

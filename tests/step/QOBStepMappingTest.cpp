@@ -17,6 +17,7 @@
 #include "QOBSceneTest.h"
 #include "QOBStepBuilder.h"
 #include "QOBStepFile.h"
+#include "QOBTestFolder.h"
 
 namespace {
 using Shape = QOBStepBuilder::Shape;
@@ -494,7 +495,7 @@ class TestFile {
  public:
   explicit TestFile(const std::string& iText) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    _path = std::filesystem::path(::testing::TempDir()) / (std::string(test->name()) + ".stp");
+    _path = QOBTestFolder() / (std::string(test->name()) + ".stp");
     std::ofstream(_path, std::ios::binary) << iText;
   }
   TestFile(const TestFile&) = delete;
