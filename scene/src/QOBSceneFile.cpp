@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -535,35 +536,46 @@ struct Field {
 struct Named {
   std::string_view name;
   QOBMemObject* object = nullptr;
+  /// Where the name is in the table's order of names.
+  std::uint32_t index = 0;
   /// Whether an entry of `objects` has the name.
   bool declared = false;
 };
 
 /// Every name of a scene's objects and of their relations' targets, each
 /// once: the text in chunks of one arena, the names found through one open
-/// addressing table of their hashes. A name's entry stays where it is while
-/// names are added.
+/// addressing table of their hashes' low 32 bits (the table has fewer
+/// slots), each slot 8 bytes. A name's entry stays where it is while names
+/// are added.
 class NameTable {
  public:
   /// The entry of `iName`, added if there is none.
   Named& operator[](std::string_view iName) {
     if (2 * (_named.size() + 1) > _slots.size()) _Grow();
-    const std::size_t hash = std::hash<std::string_view>{}(iName);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
     const std::size_t mask = _slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = _slots[i];
-      if (!slot.named) {
-        slot = {hash, &_named.emplace_back(Named{_Store(iName)})};
-        return *slot.named;
+      if (slot.entry == 0) {
+        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
+        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
       }
-      if (slot.hash == hash && slot.named->name == iName) return *slot.named;
+      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
     }
+  }
+  /// The entry of `iName` when it is the one after `iLast` in the order of
+  /// names, without a look into the table: the objects of a scene mostly
+  /// come in the order in which relations first name them. Null otherwise.
+  Named* After(const Named* iLast, std::string_view iName) noexcept {
+    const std::size_t next = iLast ? iLast->index + 1 : 0;
+    return next < _named.size() && _named[next].name == iName ? &_named[next] : nullptr;
   }
 
  private:
+  /// A name's hash, and its place in `_named` plus one (0 for none).
   struct Slot {
-    std::size_t hash = 0;
-    Named* named = nullptr;
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
   };
   static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
@@ -571,9 +583,9 @@ class NameTable {
     std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : _slots) {
-      if (!slot.named) continue;
+      if (slot.entry == 0) continue;
       std::size_t i = slot.hash & mask;
-      while (slots[i].named) i = (i + 1) & mask;
+      while (slots[i].entry != 0) i = (i + 1) & mask;
       slots[i] = slot;
     }
     _slots = std::move(slots);
@@ -669,7 +681,9 @@ class ObjectBuilder {
 
   /// The slot of the next object's name; null when an object has it already.
   Named* Declare(const std::string& iName) {
-    Named& named = _names[iName];
+    Named* next = _names.After(_lastDeclared, iName);
+    Named& named = next ? *next : _names[iName];
+    _lastDeclared = &named;
     if (named.declared) return nullptr;
     named.declared = true;
     return &named;
@@ -939,6 +953,8 @@ class ObjectBuilder {
   QOBSceneFile& _file;
   Faults& _faults;
   NameTable _names;
+  /// The entry of the name declared last.
+  const Named* _lastDeclared = nullptr;
   std::vector<Pending> _pending;
   /// The targets of the relations noted, one relation after the other; null
   /// for a JSON null.
