@@ -2,7 +2,8 @@
 // against the format, and builds the in-memory platform state from it.
 //
 // The text is read in chunks, bounded in size, and refused at a NUL byte as
-// soon as one is read. Loading is then one pass of the parser over the text
+// soon as one is read (QOBSceneInput.h). Loading is one pass of the parser
+// over the chunks as they are read, no more than two held at a time
 // (SceneStream), which bounds the nesting, refuses a key given twice in one
 // object (the parser alone would keep the last one silently) and any string
 // holding U+0000, and notes which keys each object and each other level
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -49,6 +51,7 @@
 #include "QOBSafeText.h"
 #include "QOBSceneFields.h"
 #include "QOBSceneFileText.h"
+#include "QOBSceneInput.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
@@ -125,33 +128,6 @@ class Place {
 std::string WithoutPrefix(const std::string& iMessage) {
   const std::size_t end = iMessage.rfind("] ", iMessage.find(' '));
   return iMessage.starts_with("[json.exception") && end != std::string::npos ? iMessage.substr(end + 2) : iMessage;
-}
-
-/// "line L, column C" of the byte at `iOffset` (the end of the text at
-/// most), as editors count: LF, CRLF and a lone CR each end a line, and
-/// columns count bytes from 1 after the last line end.
-std::string LineAndColumn(std::string_view iText, std::size_t iOffset, bool iColumn = true) {
-  const std::size_t offset = std::min(iOffset, iText.size());
-  std::size_t line = 1;
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const bool crlf = iText[i] == '\r' && i + 1 < iText.size() && iText[i + 1] == '\n';
-    if ((iText[i] == '\n' || iText[i] == '\r') && !crlf) ++line, lineStart = i + 1;
-  }
-  return "line " + std::to_string(line) + (iColumn ? ", column " + std::to_string(offset - lineStart + 1) : "");
-}
-
-/// Refuses a NUL byte at `iFrom` or after: JSON text holds none, and the
-/// parser would take it for the end of the text and ignore what follows.
-/// The text read may be a STEP file's (told by its first bytes), which is
-/// refused as the STEP reader refuses one.
-void RefuseNulByte(std::string_view iText, std::size_t iFrom, const std::string& iSource) {
-  const std::size_t nul = iText.find('\0', iFrom);
-  if (nul == std::string_view::npos) return;
-  if (QOBIsStepText(iText.substr(0, nul)))
-    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul, false) +
-                        ": a NUL byte, which a STEP file holds nowhere");
-  throw QOBSceneError(iSource + ": " + LineAndColumn(iText, nul) + ": a NUL byte, which JSON text must not hold");
 }
 
 /// The parser's message made safe: the token it quotes as read last (which
@@ -560,35 +536,46 @@ struct Field {
 struct Named {
   std::string_view name;
   QOBMemObject* object = nullptr;
+  /// Where the name is in the table's order of names.
+  std::uint32_t index = 0;
   /// Whether an entry of `objects` has the name.
   bool declared = false;
 };
 
 /// Every name of a scene's objects and of their relations' targets, each
 /// once: the text in chunks of one arena, the names found through one open
-/// addressing table of their hashes. A name's entry stays where it is while
-/// names are added.
+/// addressing table of their hashes' low 32 bits (the table has fewer
+/// slots), each slot 8 bytes. A name's entry stays where it is while names
+/// are added.
 class NameTable {
  public:
   /// The entry of `iName`, added if there is none.
   Named& operator[](std::string_view iName) {
     if (2 * (_named.size() + 1) > _slots.size()) _Grow();
-    const std::size_t hash = std::hash<std::string_view>{}(iName);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
     const std::size_t mask = _slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = _slots[i];
-      if (!slot.named) {
-        slot = {hash, &_named.emplace_back(Named{_Store(iName)})};
-        return *slot.named;
+      if (slot.entry == 0) {
+        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
+        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
       }
-      if (slot.hash == hash && slot.named->name == iName) return *slot.named;
+      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
     }
+  }
+  /// The entry of `iName` when it is the one after `iLast` in the order of
+  /// names, without a look into the table: the objects of a scene mostly
+  /// come in the order in which relations first name them. Null otherwise.
+  Named* After(const Named* iLast, std::string_view iName) noexcept {
+    const std::size_t next = iLast ? iLast->index + 1 : 0;
+    return next < _named.size() && _named[next].name == iName ? &_named[next] : nullptr;
   }
 
  private:
+  /// A name's hash, and its place in `_named` plus one (0 for none).
   struct Slot {
-    std::size_t hash = 0;
-    Named* named = nullptr;
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
   };
   static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
@@ -596,9 +583,9 @@ class NameTable {
     std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : _slots) {
-      if (!slot.named) continue;
+      if (slot.entry == 0) continue;
       std::size_t i = slot.hash & mask;
-      while (slots[i].named) i = (i + 1) & mask;
+      while (slots[i].entry != 0) i = (i + 1) & mask;
       slots[i] = slot;
     }
     _slots = std::move(slots);
@@ -694,7 +681,9 @@ class ObjectBuilder {
 
   /// The slot of the next object's name; null when an object has it already.
   Named* Declare(const std::string& iName) {
-    Named& named = _names[iName];
+    Named* next = _names.After(_lastDeclared, iName);
+    Named& named = next ? *next : _names[iName];
+    _lastDeclared = &named;
     if (named.declared) return nullptr;
     named.declared = true;
     return &named;
@@ -964,6 +953,8 @@ class ObjectBuilder {
   QOBSceneFile& _file;
   Faults& _faults;
   NameTable _names;
+  /// The entry of the name declared last.
+  const Named* _lastDeclared = nullptr;
   std::vector<Pending> _pending;
   /// The targets of the relations noted, one relation after the other; null
   /// for a JSON null.
@@ -1321,74 +1312,42 @@ class SceneStream {
 
 /// Parses the text into the scene, refusing what SceneStream refuses; the
 /// first fault of the scene (Faults) is raised once the whole text has
-/// parsed.
-void Parse(std::string_view iText, const std::string& iSource, SceneStream& ioStream) {
-  RefuseNulByte(iText, 0, iSource);
-  if (iText.find_first_not_of(" \t\r\n") == std::string_view::npos)
-    throw QOBSceneError(iSource + ": top level: the scene is empty; a scene is a JSON object");
+/// parsed. Whatever the parse meets, the rest of the text is read first, so
+/// that a NUL byte, a read error and a text too large come before any fault
+/// of the parse, and an empty text before a syntax error, wherever each is.
+void Parse(QOBSceneInput& ioInput, SceneStream& ioStream) {
+  const std::string& source = ioInput.Source();
+  std::string fault;
   try {
-    Json::sax_parse(iText, &ioStream);
+    Json::sax_parse(ioInput.begin(), ioInput.end(), &ioStream);
   } catch (const Json::parse_error& e) {
     // The parser's own text after "parse error at line L, column C: ".
     const std::string message = WithoutPrefix(e.what());
     const std::size_t colon = message.find(": ");
     const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
     // e.byte counts from 1 and points at the last byte read.
-    throw QOBSceneError(iSource + ": " + LineAndColumn(iText, e.byte == 0 ? 0 : e.byte - 1) + ": " +
-                        SafeParserMessage(what, ioStream.failedToken));
+    fault = source + ": " + ioInput.LineAndColumn(e.byte == 0 ? 0 : e.byte - 1) + ": " +
+            SafeParserMessage(what, ioStream.failedToken);
   } catch (const Json::exception& e) {
     // A number out of range, for one: no byte position, but the parser
     // knows which value is being read.
-    throw QOBSceneError(iSource + ": " + ioStream.Here(true).Text() + ": " + QOBSafeText(WithoutPrefix(e.what())));
+    fault = source + ": " + ioStream.Here(true).Text() + ": " + QOBSafeText(WithoutPrefix(e.what()));
+  } catch (const QOBSceneError&) {
+    if (!ioInput.Failed()) ioInput.Drain();
+    throw;
   }
+  ioInput.Drain();
+  if (ioInput.Blank()) throw QOBSceneError(source + ": top level: the scene is empty; a scene is a JSON object");
+  if (!fault.empty()) throw QOBSceneError(fault);
 }
-
-/// What the file is read in: big enough for few calls, small enough that a
-/// NUL byte of the first chunk stops the read at once.
-constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
-
-/// How a size reads in a message: "1 GiB", "64 bytes".
-std::string SizeText(std::size_t iBytes) {
-  static constexpr std::pair<std::size_t, const char*> kUnits[] = {{30, " GiB"}, {20, " MiB"}, {10, " KiB"}};
-  for (const auto& [shift, unit] : kUnits) {
-    const std::size_t size = std::size_t{1} << shift;
-    if (iBytes >= size && iBytes % size == 0) return std::to_string(iBytes / size) + unit;
-  }
-  return std::to_string(iBytes) + (iBytes == 1 ? " byte" : " bytes");
-}
-
-/// Refuses the scene for a read error, with the system's reason.
-[[noreturn]] void FailToRead(const std::string& iSource, int iError) {
-  throw QOBSceneError(
-      iSource + ": cannot read the file: " + (iError != 0 ? std::strerror(iError) : "the system gives no reason"));
-}
-
-/// Appends up to `iBytes` bytes of the stream to `ioText`, refusing a read
-/// error and a NUL byte among them. False once the stream has ended.
-bool ReadChunk(std::FILE* iStream, std::string& ioText, std::size_t iBytes, const std::string& iSource) {
-  const std::size_t start = ioText.size();
-  ioText.resize(start + iBytes);
-  errno = 0;
-  const std::size_t read = std::fread(ioText.data() + start, 1, iBytes, iStream);
-  const int error = errno;
-  ioText.resize(start + read);
-  if (std::ferror(iStream)) FailToRead(iSource, error);
-  RefuseNulByte(ioText, start, iSource);
-  return read == iBytes;
-}
-
-/// Closes a file that the loader opened.
-struct FileCloser {
-  void operator()(std::FILE* iFile) const noexcept { std::fclose(iFile); }
-};
 
 /// The file opened to be read in binary mode; null if it cannot be, with
 /// errno saying why.
-std::unique_ptr<std::FILE, FileCloser> OpenToRead(const std::filesystem::path& iPath) {
+std::unique_ptr<std::FILE, QOBSceneFileText::Closer> OpenToRead(const std::filesystem::path& iPath) {
 #ifdef _WIN32
-  return std::unique_ptr<std::FILE, FileCloser>(_wfopen(iPath.c_str(), L"rb"));
+  return std::unique_ptr<std::FILE, QOBSceneFileText::Closer>(_wfopen(iPath.c_str(), L"rb"));
 #else
-  return std::unique_ptr<std::FILE, FileCloser>(std::fopen(iPath.c_str(), "rb"));
+  return std::unique_ptr<std::FILE, QOBSceneFileText::Closer>(std::fopen(iPath.c_str(), "rb"));
 #endif
 }
 
@@ -1511,58 +1470,56 @@ void QOBSceneFile::SetKnowledgeTypes(std::vector<std::string> iNames) {
   knowledgeTypes = std::move(iNames);
 }
 
-QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
-  const std::string source = QOBSafeText(iSource);
+QOBSceneFile QOBLoadSceneInput(QOBSceneInput& ioInput) {
   QOBSceneFile file;
   file.scene = std::make_unique<QOBMemScene>();
   Faults faults;
   std::map<std::string, Json, std::less<>> sections;
   {
-    ObjectBuilder objects(source, file, faults);
-    SceneStream stream(source, file, objects, faults, sections);
-    Parse(iText, source, stream);
+    ObjectBuilder objects(ioInput.Source(), file, faults);
+    SceneStream stream(ioInput.Source(), file, objects, faults, sections);
+    Parse(ioInput, stream);
     objects.Resolve();
   }
   faults.Raise();
-  SceneReader(source, file).Read(sections);
+  SceneReader(ioInput.Source(), file).Read(sections);
   return file;
 }
 
-std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes) {
-  const std::string source = QOBSafeText(iSource);
-  std::string text;
-  bool more = true;
-  while (more && text.size() < iMaxBytes)
-    more = ReadChunk(iStream, text, std::min(kChunkBytes, iMaxBytes - text.size()), source);
-  if (more) {
-    // As much as may be read: one byte more makes the scene too large.
-    errno = 0;
-    const bool larger = std::fgetc(iStream) != EOF;
-    if (std::ferror(iStream)) FailToRead(source, errno);
-    if (larger)
-      throw QOBSceneError(source + ": the scene is larger than " + SizeText(iMaxBytes) + ", the most that is read");
-  }
-  return text;
+QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource) {
+  QOBSceneInput input(iText, QOBSafeText(iSource));
+  return QOBLoadSceneInput(input);
 }
 
-QOBSceneFileText::Text QOBSceneFileText::Read(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
+std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes) {
+  QOBSceneInput input(iStream, QOBSafeText(iSource), iMaxBytes);
+  return input.Rest();
+}
+
+QOBSceneFileText::Stream QOBSceneFileText::Open(const std::filesystem::path& iPath) {
   if (iPath == "-") {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    return {QOBReadSceneText(stdin, "standard input", iMaxBytes), "standard input"};
+    return {std::unique_ptr<std::FILE, Closer>(stdin, Closer{false}), "standard input"};
   }
   std::string source = iPath.string();
   std::error_code error;
   if (std::filesystem::is_directory(iPath, error))
     throw QOBSceneError(QOBSafeText(source) + ": is a directory, not a scene file");
-  const auto file = OpenToRead(iPath);
+  auto file = OpenToRead(iPath);
   if (!file) throw QOBSceneError(QOBSafeText(source) + ": cannot open the file (" + std::strerror(errno) + ")");
-  std::string text = QOBReadSceneText(file.get(), source, iMaxBytes);
-  return {std::move(text), std::move(source)};
+  return {std::move(file), std::move(source)};
+}
+
+QOBSceneFileText::Text QOBSceneFileText::Read(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
+  Stream stream = Open(iPath);
+  std::string text = QOBReadSceneText(stream.file.get(), stream.source, iMaxBytes);
+  return {std::move(text), std::move(stream.source)};
 }
 
 QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes) {
-  const QOBSceneFileText::Text file = QOBSceneFileText::Read(iPath, iMaxBytes);
-  return QOBLoadScene(file.text, file.source);
+  const QOBSceneFileText::Stream stream = QOBSceneFileText::Open(iPath);
+  QOBSceneInput input(stream.file.get(), QOBSafeText(stream.source), iMaxBytes);
+  return QOBLoadSceneInput(input);
 }

@@ -89,6 +89,110 @@ INSTANTIATE_TEST_SUITE_P(
                  "the scene is larger than 2 MiB, the most that is read"},
         ReadCase{"a bound of one byte", "{}", 1, "the scene is larger than 1 byte, the most that is read"}));
 
+/// The size of the chunks a file is read in, at whose ends the text is
+/// split.
+const std::size_t kChunk = std::size_t{64} << 10;
+
+/// `iBytes` placed so that its byte `iAt` is the first of the second chunk
+/// of a file: after "{}" and spaces, or, with `iInside`, after "{" and
+/// spaces, for text that goes inside the top-level object.
+std::string AtChunkEnd(const std::string& iBytes, std::size_t iAt, bool iInside = false) {
+  const std::string start = iInside ? "{" : "{}";
+  return start + std::string(kChunk - start.size() - iAt, ' ') + iBytes;
+}
+
+/// A file read in chunks is refused as its text, whole, is refused: the
+/// same line and column, text read last, and the same fault first.
+/// A file's bytes, the bound of the read, and the message after "<path>: ".
+struct ChunkCase {
+  const char* label;
+  std::string bytes;
+  std::size_t maxBytes;
+  std::string message;
+};
+
+void PrintTo(const ChunkCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class ChunkReadTest : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkReadTest, IsRefusedWithTheLineOfTheWholeText) {
+  const ChunkCase& c = GetParam();
+  const TempFile file(c.bytes);
+  const std::string message = MessageFor(file.Path(), c.maxBytes);
+  EXPECT_EQ(message, file.Path().string() + ": " + c.message);
+  if (c.maxBytes < c.bytes.size()) return;
+  try {
+    QOBLoadScene(c.bytes, file.Path().string());
+    ADD_FAILURE() << "the whole text loads";
+  } catch (const QOBSceneError& e) {
+    EXPECT_EQ(message, e.what());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, ChunkReadTest,
+    ::testing::Values(
+        ChunkCase{"a bad byte the last of a chunk", AtChunkEnd("x", 1), QOBSceneMaxBytes,
+                 "line 1, column 65536: syntax error while parsing value - invalid literal; last read: "
+                 "'{}" + std::string(97, ' ') + "..." + std::string(97, ' ') + "x'; expected end of input"},
+        ChunkCase{"a bad byte the first of a chunk", AtChunkEnd("x", 0), QOBSceneMaxBytes,
+                 "line 1, column 65537: syntax error while parsing value - invalid literal; last read: "
+                 "'{}" + std::string(97, ' ') + "..." + std::string(97, ' ') + "x'; expected end of input"},
+        ChunkCase{"a CRLF split by the chunks", AtChunkEnd("\r\nx", 1), QOBSceneMaxBytes,
+                 "line 2, column 1: syntax error while parsing value - invalid literal; last read: "
+                 "'{}" + std::string(97, ' ') + "..." + std::string(81, ' ') + "<U+000D><U+000A>x'; expected end of input"},
+        ChunkCase{"a CR ending a chunk, then a CR", AtChunkEnd("\r\rx", 1), QOBSceneMaxBytes,
+                 "line 3, column 1: syntax error while parsing value - invalid literal; last read: "
+                 "'{}" + std::string(97, ' ') + "..." + std::string(81, ' ') + "<U+000D><U+000D>x'; expected end of input"},
+        ChunkCase{"a UTF-8 character split, then a bad byte", AtChunkEnd("\"\xC3x\": 1}", 2, true), QOBSceneMaxBytes,
+                 "line 1, column 65537: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; "
+                 "last read: '\"\\xc3x'; expected string literal"},
+        ChunkCase{"a key split, given twice", AtChunkEnd(R"("strict": true, "strict": true})", 20, true),
+                 QOBSceneMaxBytes, "strict: the key \"strict\" is given twice"},
+        ChunkCase{"the end of the text on the last line", AtChunkEnd("\n\n  ", 1, true), QOBSceneMaxBytes,
+                 "line 3, column 3: syntax error while parsing object key - unexpected end of input; expected string "
+                 "literal"},
+        ChunkCase{"a syntax error, then a NUL byte a chunk later", "{} x" + std::string(kChunk, ' ') + "\0"s,
+                 QOBSceneMaxBytes, "line 1, column 65541: a NUL byte, which JSON text must not hold"},
+        ChunkCase{"a key given twice, then a NUL byte a chunk later",
+                 R"({"strict": true, "strict": true})" + std::string(kChunk, '\n') + "\0"s, QOBSceneMaxBytes,
+                 "line 65537, column 1: a NUL byte, which JSON text must not hold"},
+        ChunkCase{"a NUL byte a chunk after a STEP file's first line",
+                 std::string(40, '\n') + " \t ISO-10303-21;" + std::string(kChunk, ' ') + "\0"s, QOBSceneMaxBytes,
+                 "line 41: a NUL byte, which a STEP file holds nowhere"},
+        ChunkCase{"a syntax error in a scene beyond the bound", "{} x" + std::string(kChunk, ' '), kChunk,
+                 "the scene is larger than 64 KiB, the most that is read"},
+        ChunkCase{"blank beyond the bound", std::string(100, ' '), 64,
+                 "the scene is larger than 64 bytes, the most that is read"},
+        ChunkCase{"blank over chunks", std::string(kChunk + 1, '\n'), QOBSceneMaxBytes,
+                 "top level: the scene is empty; a scene is a JSON object"}));
+
+/// A scene whose names, numbers and characters are split by the ends of the
+/// chunks it is read in loads as one read whole.
+struct SplitCase {
+  const char* label;
+  std::size_t at;
+};
+
+void PrintTo(const SplitCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, LoadsAsTheWholeText) {
+  const std::string body = R"("objects": {"N\u00e9\u00e9é": {"interfaces": ["QOBIPLMNavOccurrence"], )"
+                           R"("repOccurrencesResult": -2147467259}}})";
+  const TempFile file(AtChunkEnd(body, GetParam().at, true));
+  const QOBSceneFile scene = QOBLoadSceneFile(file.Path());
+  const QOBMemObject* object = scene.scene->Find("N\u00e9\u00e9\u00e9");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->repOccurrencesResult, E_FAIL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, SplitTest,
+                         ::testing::Values(SplitCase{"a key", 4}, SplitCase{"an escape", 16},
+                                           SplitCase{"a UTF-8 character", 27}, SplitCase{"an interface", 53},
+                                           SplitCase{"a key of the object", 80}, SplitCase{"a number", 100}));
+
 TEST(SceneReadTest, ASceneOfExactlyTheBoundLoads) {
   const std::string text = R"({"objects": {"O": {}}})";
   const TempFile file(text + std::string(64 - text.size(), '\n'));
@@ -175,6 +279,14 @@ TEST_F(StandardInputTest, DashIsNamedStandardInputInMessages) {
   const TempFile file("{\"objects\": {\"O\": null}}\r\n");
   Redirect(file.Path());
   EXPECT_EQ(MessageFor("-"), "standard input: objects.O: must be an object, not null");
+}
+
+TEST_F(StandardInputTest, DashGivesTheLineOfAFaultChunksOn) {
+  const TempFile file("{\"objects\": {}," + std::string(kChunk, '\n') + " \"layout\" null}");
+  Redirect(file.Path());
+  EXPECT_EQ(MessageFor("-"),
+            "standard input: line 65537, column 14: syntax error while parsing object separator - unexpected null "
+            "literal; expected ':'");
 }
 
 TEST_F(StandardInputTest, DashReadsTheWholeInputWithinTheBound) {
