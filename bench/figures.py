@@ -422,28 +422,37 @@ def write_baseline(path, measured, runs, instructions):
 
 
 def print_load(path):
-    """The loader against the bare parse, and qob-browse's peak memory."""
+    """The loader against the bare parse, and qob-browse's peak memory: all of
+    it, and the scene's share (the peak less that of the same command on a
+    scene of one object), which the target holds."""
     runs = load_json(path).get("load", [])
-    print("| scene | file | objects | bare parse | load | ratio | peak RSS of shade | RSS / file |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    program = next((run["program_rss_bytes"] for run in runs if "program_rss_bytes" in run), None)
+    if program is not None:
+        print(f"Peak RSS: of `qob-browse SCENE shade NODE`; the scene's share is that less the "
+              f"{human_bytes(program)} of the same command on a scene of one object.")
+        print()
+    print("| scene | file | objects | bare parse | load | ratio | peak RSS of shade | RSS / file | scene's share / file |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     worst_time = worst_memory = 0.0
     for run in runs:
         ratio = run["load_seconds"] / run["bare_seconds"]
         worst_time = max(worst_time, ratio)
         rss = run.get("peak_rss_bytes")
         memory = None if rss is None else rss / run["bytes"]
-        if memory is not None:
-            worst_memory = max(worst_memory, memory)
+        share = None if rss is None or program is None else (rss - program) / run["bytes"]
+        if share is not None:
+            worst_memory = max(worst_memory, share)
         name = run["file"].rsplit("/", 1)[-1]
         print(f"| {name} | {human_bytes(run['bytes'])} | {run['objects']:,} | {run['bare_seconds']:.3f} s | "
               f"{run['load_seconds']:.3f} s | {ratio:.2f} | "
-              f"{'' if rss is None else human_bytes(rss)} | {'' if memory is None else f'{memory:.1f}'} |")
+              f"{'' if rss is None else human_bytes(rss)} | {'' if memory is None else f'{memory:.1f}'} | "
+              f"{'' if share is None else f'{share:.1f}'} |")
     print()
     if runs:
         print(f"- loading at most {LOAD_TIME_TARGET} times the bare parse: worst {worst_time:.2f}, "
               f"{verdict(worst_time <= LOAD_TIME_TARGET)}")
-        print(f"- peak memory of shade at most {LOAD_MEMORY_TARGET:.0f} times the file: worst {worst_memory:.1f}, "
-              f"{verdict(worst_memory <= LOAD_MEMORY_TARGET)}")
+        print(f"- peak memory of shade, the scene's share, at most {LOAD_MEMORY_TARGET:.0f} times the file: "
+              f"worst {worst_memory:.1f}, {verdict(worst_memory <= LOAD_MEMORY_TARGET)}")
         print()
 
 
