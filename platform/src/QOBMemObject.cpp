@@ -26,7 +26,7 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
 /// Stores a new reference on each of `iTargets`, as interface `I`, from
 /// `iSlots` on: what a listing hands its caller.
 template <class I>
-void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) noexcept {
+void FillReferences(const QOBMemList<QOBMemObject*>& iTargets, void** iSlots) noexcept {
   for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
 }
 
@@ -34,7 +34,7 @@ void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) n
 /// counts the elements (either may raise before anything is handed out),
 /// then fills.
 template <class I, class List>
-[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets,
+[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const QOBMemList<QOBMemObject*>& iTargets,
                                      List& oList) {
   QOBMemScene& scene = iObject.Scene();
   scene.RecordCall(iOp, iObject.Name());
@@ -56,7 +56,7 @@ template <class I>
 // common listing, a counted call with room in the list, calls nothing: it
 // needs no frame.
 template <class I, class List>
-void QOBMemObject::_HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
   if (!_scene->_CountQuietly(iTargets.size())) [[unlikely]]
     return HandOutSlowly<I>(*this, iOp, iTargets, oList);
   const int count = static_cast<int>(iTargets.size());

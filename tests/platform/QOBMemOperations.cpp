@@ -152,7 +152,7 @@ QOBMemEverything::QOBMemEverything(QOBMemScene& ioScene)
                                   &object.instanceComponent})
     *relation = &target;
   object.children = targets;
-  for (std::vector<QOBMemObject*>* list : {&object.childOccurrences, &object.repOccurrences, &object.childEntities,
+  for (QOBMemList<QOBMemObject*>* list : {&object.childOccurrences, &object.repOccurrences, &object.childEntities,
                                            &object.childNavigations, &object.components})
     *list = targets;
   object.alias = "Alias";

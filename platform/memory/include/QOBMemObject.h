@@ -23,6 +23,7 @@
 #include "QOBIPLMNavRepOccurrence.h"
 #include "QOBIPLMNavRepReference.h"
 #include "QOBMemInterface.h"
+#include "QOBMemList.h"
 
 class QOBMemScene;
 
@@ -151,20 +152,22 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject* repInstanceOfRepOccurrence = nullptr;  ///< GetRepInstanceOfRepOccurrence.
   QOBMemObject* referenceComponent = nullptr;  ///< GetReferenceComponent (of a UI object).
   QOBMemObject* instanceComponent = nullptr;  ///< GetInstanceComponent (of a UI object).
+  // The lists and names take one pointer each while they are empty, as most
+  // are on most objects (see QOBMemList.h).
   /// GetChildrenList: no list when absent, else a new list of these.
-  std::optional<std::vector<QOBMemObject*>> children;
-  std::vector<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
-  std::vector<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
-  std::vector<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
-  std::vector<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
-  std::vector<QOBMemObject*> components;  ///< ListComponents (of a components set).
+  QOBMemOptionalList<QOBMemObject*> children;
+  QOBMemList<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
+  QOBMemList<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
+  QOBMemList<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
+  QOBMemList<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
+  QOBMemList<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
   // Other answers: names (the codes that listings return and the flags are
   // with the counts above).
-  std::string alias;  ///< GetAliasText.
-  std::vector<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
+  QOBMemText alias;  ///< GetAliasText.
+  QOBMemList<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
   /// The PLM type as a component; empty for none.
-  std::string plmType;
+  QOBMemText plmType;
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
@@ -204,7 +207,7 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// Records listing `iOp` on the object and hands its caller a reference on
   /// each of `iTargets` as interface `I`, appended to `oList`.
   template <class I, class List>
-  void _HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList);
+  void _HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList);
   /// Records call `iOp` on the object and yields `iTarget`, if any, with a
   /// new reference as interface `I`.
   template <class I>
