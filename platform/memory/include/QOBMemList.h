@@ -181,8 +181,16 @@ class QOBMemOptionalList {
     }
     return *this;
   }
-  QOBMemOptionalList(QOBMemOptionalList&&) noexcept = default;
-  QOBMemOptionalList& operator=(QOBMemOptionalList&&) noexcept = default;
+  /// Takes `ioOther`'s list; `ioOther` stays present, and empty, if it was
+  /// present, as a moved-from std::optional does.
+  QOBMemOptionalList(QOBMemOptionalList&& ioOther) noexcept : _list(std::move(ioOther._list)) {
+    if (has_value()) ioOther._Present();
+  }
+  QOBMemOptionalList& operator=(QOBMemOptionalList&& ioOther) noexcept {
+    _list = std::move(ioOther._list);
+    if (has_value()) ioOther._Present();
+    return *this;
+  }
 
   bool has_value() const noexcept { return _list._block != nullptr; }
   explicit operator bool() const noexcept { return has_value(); }
