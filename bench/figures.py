@@ -218,6 +218,11 @@ def print_objects(runs):
     print(f"- in-memory objects: sizeof(QOBMemObject) {medians[0]['sizeof']:.0f} bytes; heap held per object of a "
           "flat scene built in code " + ", ".join(f"{m['heap_bytes/object']:.0f} B ({m['objects']:,.0f} objects)"
                                                   for m in medians))
+    components = sorted((n for n in runs["unset"] if n.startswith("SceneComponents/")), key=size_of)
+    if components:
+        print("- in-memory objects answering to QOBIPLMComponent alone, listed by one components set: heap held per "
+              "object " + ", ".join(f"{m['heap_bytes/object']:.0f} B ({m['objects']:,.0f} objects)"
+                                    for m in (runs["unset"][n]["median"] for n in components)))
     print()
 
 

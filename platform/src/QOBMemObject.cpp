@@ -1,7 +1,11 @@
 // In-memory platform objects.
 #include "QOBMemObject.h"
 
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -26,7 +30,7 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
 /// Stores a new reference on each of `iTargets`, as interface `I`, from
 /// `iSlots` on: what a listing hands its caller.
 template <class I>
-void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) noexcept {
+void FillReferences(const QOBMemList<QOBMemObject*>& iTargets, void** iSlots) noexcept {
   for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
 }
 
@@ -34,7 +38,7 @@ void FillReferences(const std::vector<QOBMemObject*>& iTargets, void** iSlots) n
 /// counts the elements (either may raise before anything is handed out),
 /// then fills.
 template <class I, class List>
-[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const std::vector<QOBMemObject*>& iTargets,
+[[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const QOBMemList<QOBMemObject*>& iTargets,
                                      List& oList) {
   QOBMemScene& scene = iObject.Scene();
   scene.RecordCall(iOp, iObject.Name());
@@ -50,13 +54,171 @@ template <class I>
   if (iTarget) oPointer = iTarget->NewRef<I>();
   return S_OK;
 }
+
+/// What every part of an object shares: the root operations, done with the
+/// object it belongs to.
+template <class I>
+class PartOf : public I {
+ public:
+  explicit PartOf(QOBMemObject& iOwner) noexcept : _owner(&iOwner) {}
+  /// The object it belongs to.
+  QOBMemObject& Owner() const noexcept { return *_owner; }
+
+  HRESULT QueryInterface(const IID& iIID, void** oPtr) final { return _owner->QueryInterface(iIID, oPtr); }
+  ULONG AddRef() final { return _owner->AddRef(); }
+  ULONG Release() final { return _owner->Release(); }
+
+ protected:
+  QOBMemObject* const _owner;
+};
+
+/// The part of interface `I`: an interface without operations of its own
+/// needs nothing more.
+template <class I>
+class Part final : public PartOf<I> {
+ public:
+  using PartOf<I>::PartOf;
+};
+
+template <>
+class Part<QOBIPLMNavReference> final : public PartOf<QOBIPLMNavReference> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
+                                      const std::int32_t& iSelector2) override {
+    return _owner->GetChildEntitiesOfReference(oEntities, iSelector1, iSelector2);
+  }
+};
+
+template <>
+class Part<QOBIPLMNavInstance> final : public PartOf<QOBIPLMNavInstance> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetReferenceOfInstance(QOBIPLMNavReference*& oReference) override {
+    return _owner->GetReferenceOfInstance(oReference);
+  }
+};
+
+template <>
+class Part<QOBIPLMNavRepInstance> final : public PartOf<QOBIPLMNavRepInstance> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) override {
+    return _owner->GetRepReferenceOfRepInstance(oRepReference);
+  }
+};
+
+template <>
+class Part<QOBIPLMNavRepOccurrence> final : public PartOf<QOBIPLMNavRepOccurrence> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) override {
+    return _owner->GetRepInstanceOfRepOccurrence(oRepInstance);
+  }
+};
+
+template <>
+class Part<QOBIImmKUDPLMObjectUI> final : public PartOf<QOBIImmKUDPLMObjectUI> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetReferenceComponent(QOBIPLMComponent*& oComponent) override {
+    return _owner->GetReferenceComponent(oComponent);
+  }
+  HRESULT GetInstanceComponent(QOBIPLMComponent*& oComponent) override {
+    return _owner->GetInstanceComponent(oComponent);
+  }
+};
+
+template <>
+class Part<QOBINavigateObject> final : public PartOf<QOBINavigateObject> {
+ public:
+  using PartOf::PartOf;
+  QOBListValQOBBaseUnknown_var* GetChildrenList() override { return _owner->GetChildrenList(); }
+};
+
+template <>
+class Part<QOBIAlias> final : public PartOf<QOBIAlias> {
+ public:
+  using PartOf::PartOf;
+  QOBUnicodeString GetAliasText() override { return _owner->GetAliasText(); }
+};
+
+template <>
+class Part<QOBIImmOccurrenceNavigate> final : public PartOf<QOBIImmOccurrenceNavigate> {
+ public:
+  using PartOf::PartOf;
+  HRESULT GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int iMode) override {
+    return _owner->GetChildNavigations(oChildren, iMode);
+  }
+};
+
+template <>
+class Part<QOBIPLMComponentsSet> final : public PartOf<QOBIPLMComponentsSet> {
+ public:
+  using PartOf::PartOf;
+  HRESULT ListComponents(QOBListPtrQOBIPLMComponent& oComponents) override {
+    return _owner->ListComponents(oComponents);
+  }
+};
+
+/// The interfaces of the parts, each with its type, in the order that
+/// telling a part's owner tries them: the interfaces that services are
+/// given first.
+template <class... I>
+struct PartTypes {
+  /// Makes the part of interface `iInterface` for `ioOwner` at `iSlot`;
+  /// false when `iInterface` is none of these.
+  static bool Make(QOBMemInterface iInterface, QOBMemObject& ioOwner, void* iSlot) noexcept {
+    return ((iInterface == static_cast<QOBMemInterface>(I::ClassIID.Index) && Place<I>(ioOwner, iSlot)) || ...);
+  }
+  /// The object whose part `iPointer`, of dynamic type `iType`, is, or null.
+  static QOBMemObject* OwnerOf(QOBBaseUnknown* iPointer, const std::type_info& iType) noexcept {
+    QOBMemObject* owner = nullptr;
+    (void)((&iType == &typeid(Part<I>) && (owner = &static_cast<Part<I>*>(static_cast<I*>(iPointer))->Owner())) ||
+           ...);
+    return owner;
+  }
+
+ private:
+  template <class J>
+  static bool Place(QOBMemObject& ioOwner, void* iSlot) noexcept {
+    static_assert(sizeof(Part<J>) == QOBMemObject::kPartSize && std::is_trivially_destructible_v<Part<J>>);
+    static_assert(std::size(QOBMemAllInterfaces) * QOBMemObject::kPartSize <= UINT8_MAX + 1,
+                  "a part's place past the object takes one byte");
+    new (iSlot) Part<J>(ioOwner);
+    return true;
+  }
+};
+
+using Parts = PartTypes<QOBILomObject, QOBIPLMNavReference, QOBIPLMNavInstance, QOBIPLMNavRepOccurrence,
+                        QOBIPLMNavRepInstance, QOBIPLMNavRepReference, QOBIPLMNavEntity, QOBIImmKUDPLMObjectUI,
+                        QOBINavigateObject, QOBIAlias, QOBIImmOccurrenceNavigate, QOBIPLMComponentsSet>;
+
+/// Whether the object's own pointer of `iInterface` is a part, not one of
+/// its bases.
+constexpr bool IsPart(QOBMemInterface iInterface) noexcept {
+  return iInterface != QOBMemInterface::Component && iInterface != QOBMemInterface::NavOccurrence;
+}
+
+/// The interfaces of `iInterfaces` that are parts.
+QOBMemInterfaces PartsOf(QOBMemInterfaces iInterfaces) noexcept {
+  QOBMemInterfaces parts;
+  for (QOBMemInterface interface : QOBMemAllInterfaces)
+    if (IsPart(interface) && iInterfaces.Has(interface)) parts.Add(interface);
+  return parts;
+}
+
+/// Frees the memory of an object, its own operator delete's way.
+struct FreeMemory {
+  void operator()(void* iMemory) const noexcept { ::operator delete(iMemory); }
+};
 }  // namespace
 
 // The work limit may stop a listing before it hands anything out. The
 // common listing, a counted call with room in the list, calls nothing: it
 // needs no frame.
 template <class I, class List>
-void QOBMemObject::_HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList) {
+void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
   if (!_scene->_CountQuietly(iTargets.size())) [[unlikely]]
     return HandOutSlowly<I>(*this, iOp, iTargets, oList);
   const int count = static_cast<int>(iTargets.size());
@@ -74,10 +236,34 @@ HRESULT QOBMemObject::_Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointe
   return S_OK;
 }
 
-QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
-    : _interfaces(iInterfaces), _scene(&iScene), _index(static_cast<std::uint32_t>(iIndex)), _name(std::move(iName)) {}
+QOBMemObject* QOBMemObject::_New(QOBMemScene& iScene, std::size_t iIndex, std::string iName,
+                                 QOBMemInterfaces iInterfaces) {
+  const auto parts = static_cast<std::size_t>(PartsOf(iInterfaces).Count());
+  std::unique_ptr<void, FreeMemory> memory(::operator new(sizeof(QOBMemObject) + parts * kPartSize));
+  auto* object = new (memory.get()) QOBMemObject(iScene, iIndex, std::move(iName), iInterfaces);
+  memory.release();
+  return object;
+}
 
+// The parts go right after the object, in the order of their interfaces'
+// numbers; making them cannot fail.
+QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
+    : _index(static_cast<std::uint32_t>(iIndex)), _scene(&iScene), _interfaces(iInterfaces), _name(std::move(iName)) {
+  const QOBMemInterfaces parts = PartsOf(iInterfaces);
+  for (QOBMemInterface interface : QOBMemAllInterfaces) {
+    if (!parts.Has(interface)) continue;
+    const auto number = static_cast<unsigned>(interface);
+    _partAt[number] = static_cast<std::uint8_t>(parts.CountBefore(interface) * kPartSize);
+    Parts::Make(interface, *this, _Part(number));
+  }
+}
+
+// The parts need no destruction.
 QOBMemObject::~QOBMemObject() = default;
+
+QOBMemObject* QOBMemObject::_OwnerOfPart(QOBBaseUnknown* iPointer, const std::type_info& iType) noexcept {
+  return Parts::OwnerOf(iPointer, iType);
+}
 
 QOBMemObject* QOBMemObject::From(QOBBaseUnknown* iPointer) noexcept {
   if (QOBMemObject* own = _Own(iPointer)) return own;
@@ -108,22 +294,12 @@ inline HRESULT QOBMemObject::_OwnPointer(const IID& iIID, void** oPtr) {
   if (iIID == CLSID_QOBBaseUnknown) {
     if (baseObject) result = Unknown();
   } else if (_interfaces.Has(iIID)) {
-    switch (static_cast<QOBMemInterface>(iIID.Index)) {
-      case QOBMemInterface::Component: result = static_cast<QOBIPLMComponent*>(this); break;
-      case QOBMemInterface::NavReference: result = static_cast<QOBIPLMNavReference*>(this); break;
-      case QOBMemInterface::NavInstance: result = static_cast<QOBIPLMNavInstance*>(this); break;
-      case QOBMemInterface::NavOccurrence: result = static_cast<QOBIPLMNavOccurrence*>(this); break;
-      case QOBMemInterface::NavRepReference: result = static_cast<QOBIPLMNavRepReference*>(this); break;
-      case QOBMemInterface::NavRepInstance: result = static_cast<QOBIPLMNavRepInstance*>(this); break;
-      case QOBMemInterface::NavRepOccurrence: result = static_cast<QOBIPLMNavRepOccurrence*>(this); break;
-      case QOBMemInterface::NavEntity: result = static_cast<QOBIPLMNavEntity*>(this); break;
-      case QOBMemInterface::KUDPLMObjectUI: result = static_cast<QOBIImmKUDPLMObjectUI*>(this); break;
-      case QOBMemInterface::NavigateObject: result = static_cast<QOBINavigateObject*>(this); break;
-      case QOBMemInterface::LomObject: result = static_cast<QOBILomObject*>(this); break;
-      case QOBMemInterface::Alias: result = static_cast<QOBIAlias*>(this); break;
-      case QOBMemInterface::OccurrenceNavigate: result = static_cast<QOBIImmOccurrenceNavigate*>(this); break;
-      case QOBMemInterface::ComponentsSet: result = static_cast<QOBIPLMComponentsSet*>(this); break;
-    }
+    if (iIID == IID_QOBIPLMNavOccurrence)
+      result = static_cast<QOBIPLMNavOccurrence*>(this);
+    else if (iIID == IID_QOBIPLMComponent)
+      result = static_cast<QOBIPLMComponent*>(this);
+    else
+      result = _Part(iIID.Index);
   }
   *oPtr = result;
   if (!result) return E_NOINTERFACE;
@@ -148,7 +324,9 @@ HRESULT QOBMemObject::_WatchedQuery(const IID& iIID, void** oPtr) {
 // Out of line, so that the common release saves no registers.
 [[gnu::noinline]] void QOBMemObject::_Free() noexcept {
   if (_scene) _scene->_Freed(_index);
-  delete this;
+  // The block was the object's and its parts': destroyed, then freed.
+  const std::unique_ptr<void, FreeMemory> memory(this);
+  this->~QOBMemObject();
 }
 
 HRESULT QOBMemObject::GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t&,

@@ -207,7 +207,7 @@ QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) 
   const std::size_t index = _objects.size();
   _objects.push_back(nullptr);
   try {
-    _objects.back() = new QOBMemObject(*this, index, std::move(iName), iInterfaces);
+    _objects.back() = QOBMemObject::_New(*this, index, std::move(iName), iInterfaces);
   } catch (...) {
     _objects.pop_back();
     throw;

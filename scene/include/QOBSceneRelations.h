@@ -16,9 +16,9 @@
 /// one each target must answer to (none: anything), and the field.
 struct QOBSceneRelation {
   using Single = QOBMemObject* QOBMemObject::*;
-  using List = std::vector<QOBMemObject*> QOBMemObject::*;
+  using List = QOBMemList<QOBMemObject*> QOBMemObject::*;
   /// `children`, where no list and an empty list differ.
-  using OptionalList = std::optional<std::vector<QOBMemObject*>> QOBMemObject::*;
+  using OptionalList = QOBMemOptionalList<QOBMemObject*> QOBMemObject::*;
 
   std::string_view key;
   QOBMemInterface needs;

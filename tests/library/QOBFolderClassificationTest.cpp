@@ -43,7 +43,7 @@ TEST_P(FolderClassificationTest, FlagsResultAndLookups) {
 
   unsigned char folder = 2;
   unsigned char rootFolder = c.rootFolderIn;
-  EXPECT_EQ(QOBPLMRootBrowser::IsFolder(&object, folder, rootFolder), c.result);
+  EXPECT_EQ(QOBPLMRootBrowser::IsFolder(object.As<QOBIPLMComponent>(), folder, rootFolder), c.result);
   EXPECT_EQ(folder, c.folder);
   EXPECT_EQ(rootFolder, c.rootFolder);
 
@@ -100,7 +100,7 @@ TEST_F(QOBSceneTest, IsFolderReleasesEverythingWhenACallRaises) {
     scene.FailAt(failAt);
     const QOBMemSnapshot before = scene.Snapshot();
     unsigned char folder = 0, rootFolder = 0;
-    EXPECT_THROW(QOBPLMRootBrowser::IsFolder(&object, folder, rootFolder), QOBPlatformError);
+    EXPECT_THROW(QOBPLMRootBrowser::IsFolder(object.As<QOBIPLMComponent>(), folder, rootFolder), QOBPlatformError);
     const QOBMemBalance balance = scene.BalanceSince(before);
     EXPECT_TRUE(balance.balanced) << Describe(balance);
   }

@@ -47,20 +47,20 @@ void ListInto(QOBBaseUnknown* iPointer, Args... iArgs) {
 
 QOBBaseUnknown* QOBMemOwnPointer(QOBMemObject& iObject, QOBMemInterface iInterface) {
   switch (iInterface) {
-    case Component: return static_cast<QOBIPLMComponent*>(&iObject);
-    case NavReference: return static_cast<QOBIPLMNavReference*>(&iObject);
-    case NavInstance: return static_cast<QOBIPLMNavInstance*>(&iObject);
-    case NavOccurrence: return static_cast<QOBIPLMNavOccurrence*>(&iObject);
-    case NavRepReference: return static_cast<QOBIPLMNavRepReference*>(&iObject);
-    case NavRepInstance: return static_cast<QOBIPLMNavRepInstance*>(&iObject);
-    case NavRepOccurrence: return static_cast<QOBIPLMNavRepOccurrence*>(&iObject);
-    case NavEntity: return static_cast<QOBIPLMNavEntity*>(&iObject);
-    case KUDPLMObjectUI: return static_cast<QOBIImmKUDPLMObjectUI*>(&iObject);
-    case NavigateObject: return static_cast<QOBINavigateObject*>(&iObject);
-    case LomObject: return static_cast<QOBILomObject*>(&iObject);
-    case Alias: return static_cast<QOBIAlias*>(&iObject);
-    case OccurrenceNavigate: return static_cast<QOBIImmOccurrenceNavigate*>(&iObject);
-    case ComponentsSet: return static_cast<QOBIPLMComponentsSet*>(&iObject);
+    case Component: return iObject.As<QOBIPLMComponent>();
+    case NavReference: return iObject.As<QOBIPLMNavReference>();
+    case NavInstance: return iObject.As<QOBIPLMNavInstance>();
+    case NavOccurrence: return iObject.As<QOBIPLMNavOccurrence>();
+    case NavRepReference: return iObject.As<QOBIPLMNavRepReference>();
+    case NavRepInstance: return iObject.As<QOBIPLMNavRepInstance>();
+    case NavRepOccurrence: return iObject.As<QOBIPLMNavRepOccurrence>();
+    case NavEntity: return iObject.As<QOBIPLMNavEntity>();
+    case KUDPLMObjectUI: return iObject.As<QOBIImmKUDPLMObjectUI>();
+    case NavigateObject: return iObject.As<QOBINavigateObject>();
+    case LomObject: return iObject.As<QOBILomObject>();
+    case Alias: return iObject.As<QOBIAlias>();
+    case OccurrenceNavigate: return iObject.As<QOBIImmOccurrenceNavigate>();
+    case ComponentsSet: return iObject.As<QOBIPLMComponentsSet>();
   }
   throw std::invalid_argument("no such interface");
 }
@@ -152,7 +152,7 @@ QOBMemEverything::QOBMemEverything(QOBMemScene& ioScene)
                                   &object.instanceComponent})
     *relation = &target;
   object.children = targets;
-  for (std::vector<QOBMemObject*>* list : {&object.childOccurrences, &object.repOccurrences, &object.childEntities,
+  for (QOBMemList<QOBMemObject*>* list : {&object.childOccurrences, &object.repOccurrences, &object.childEntities,
                                            &object.childNavigations, &object.components})
     *list = targets;
   object.alias = "Alias";

@@ -63,7 +63,7 @@ TEST(OrphanObjectTest, KeepsAnsweringQueriesAndCountsUntilItsLastRelease) {
 
   void* component = nullptr;
   ASSERT_EQ(kept.QueryInterface(IID_QOBIPLMComponent, &component), S_OK);
-  EXPECT_EQ(component, static_cast<QOBIPLMComponent*>(&kept));
+  EXPECT_EQ(component, kept.As<QOBIPLMComponent>());
   EXPECT_EQ(kept.AddRef(), 3u);
   EXPECT_EQ(kept.Release(), 2u);
   EXPECT_EQ(static_cast<QOBIPLMComponent*>(component)->Release(), 1u);
@@ -73,7 +73,7 @@ TEST(OrphanObjectTest, KeepsAnsweringQueriesAndCountsUntilItsLastRelease) {
   EXPECT_EQ(&kept.Scene(), &also.Scene());
   EXPECT_EQ(kept.Release(), 0u);
   QOBIPLMNavReference* reference = nullptr;
-  EXPECT_THROW(static_cast<QOBIPLMNavInstance&>(also).GetReferenceOfInstance(reference), QOBPlatformError);
+  EXPECT_THROW(also.GetReferenceOfInstance(reference), QOBPlatformError);
   EXPECT_EQ(also.Release(), 0u);
 }
 

@@ -24,7 +24,7 @@ TEST(MemBalanceTest, ReportsLeakedReferencesAndUndeletedLists) {
   const QOBMemSnapshot before = scene.Snapshot();
 
   node.AddRef();
-  QOBListValQOBBaseUnknown_var* children = static_cast<QOBINavigateObject&>(node).GetChildrenList();
+  QOBListValQOBBaseUnknown_var* children = node.As<QOBINavigateObject>()->GetChildrenList();
   QOBMemBalance balance = scene.BalanceSince(before);
   EXPECT_FALSE(balance.balanced);
   EXPECT_EQ(balance.objects.at("N"), 2) << "one leaked reference, one held by the list";
@@ -52,7 +52,7 @@ class MemCallTest : public QOBSceneTest {};
 
 TEST_F(MemCallTest, TheChosenCallRaisesAndIsStillCounted) {
   QOBMemObject& node = Add("N", {NavigateObject});
-  auto& navigate = static_cast<QOBINavigateObject&>(node);
+  auto& navigate = *node.As<QOBINavigateObject>();
   scene.FailAt(2);
   std::unique_ptr<QOBListValQOBBaseUnknown_var>(navigate.GetChildrenList());
   EXPECT_THROW(navigate.GetChildrenList(), QOBPlatformError);
@@ -88,7 +88,7 @@ TEST_F(MemCallTest, QueriesAreCountedOnlyWhileAsked) {
 
 TEST_F(MemCallTest, TraceRecordsTheOpenUnlockers) {
   QOBMemObject& node = Add("N", {NavigateObject});
-  auto& navigate = static_cast<QOBINavigateObject&>(node);
+  auto& navigate = *node.As<QOBINavigateObject>();
   scene.SetTracing(true);
   navigate.GetChildrenList();
   {
@@ -144,9 +144,9 @@ TEST_F(MemCallTest, PLMTypesDeriveThroughTheHierarchy) {
   sketch.plmType = "Sketch";
   QOBMemObject& untyped = Add("U", {Component});
   const QOBPLMTypeH document("Document", QOBPLMRepositoryName_Null);
-  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(&sketch), document), S_OK);
-  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(document, QOBPLMTypeH(&sketch)), S_FALSE);
-  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(&untyped), document), E_FAIL);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(sketch.As<QOBIPLMComponent>()), document), S_OK);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(document, QOBPLMTypeH(sketch.As<QOBIPLMComponent>())), S_FALSE);
+  EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(untyped.As<QOBIPLMComponent>()), document), E_FAIL);
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(nullptr), document), E_FAIL);
 }
 

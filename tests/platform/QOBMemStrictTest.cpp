@@ -252,7 +252,7 @@ TEST_F(StrictSceneTest, ACallThroughAReleasedPointerFailsTheBalanceAlone) {
 }
 
 TEST_F(StrictSceneTest, ListingsAndNavigationHandOutTheObjectsOwnPointers) {
-  auto& occurrence = static_cast<QOBIPLMNavOccurrence&>(everything.object);
+  auto& occurrence = *everything.object.As<QOBIPLMNavOccurrence>();
   QOBIPLMNavReference* reference = nullptr;
   occurrence.GetReferenceOfOccurrence(reference);
   EXPECT_EQ(reference, QOBMemOwnPointer(everything.target, QOBMemInterface::NavReference));

@@ -51,7 +51,7 @@ TEST_F(HandleTest, CastOnAssignmentQueriesTheInterface) {
 
   QOBIPLMNavOccurrence_var asOccurrence = node;
   ASSERT_TRUE(!!asOccurrence);
-  EXPECT_EQ(static_cast<QOBIPLMNavOccurrence*>(&occurrence), asOccurrence.Get());
+  EXPECT_EQ(occurrence.As<QOBIPLMNavOccurrence>(), asOccurrence.Get());
   EXPECT_EQ(occurrence.RefCount(), 3u);
 
   asOccurrence = QOBBaseUnknown_var(plain.Unknown());
@@ -133,11 +133,11 @@ TEST_F(ListTest, ValueListPositionsRunFromOne) {
 TEST_F(ListTest, PointerListHoldsNoReferenceAndRemoveAllEmpties) {
   QOBMemObject& a = Add("A", {Component});
   QOBListPtrQOBIPLMComponent list(0);
-  list.Append(static_cast<QOBIPLMComponent*>(&a));
+  list.Append(a.As<QOBIPLMComponent>());
   list.Append(nullptr);
   EXPECT_EQ(a.RefCount(), 1u);
   ASSERT_EQ(list.Size(), 2);
-  EXPECT_EQ(static_cast<QOBIPLMComponent*>(list[1]), static_cast<QOBIPLMComponent*>(&a));
+  EXPECT_EQ(static_cast<QOBIPLMComponent*>(list[1]), a.As<QOBIPLMComponent>());
   list[1] = nullptr;
   EXPECT_EQ(static_cast<QOBIPLMComponent*>(list[1]), nullptr);
   EXPECT_THROW(list[3], QOBPlatformError);

@@ -16,7 +16,7 @@ class SceneHelperTest : public ::testing::Test {
     EXPECT_TRUE(balance.balanced) << Describe(balance);
   }
   QOBBaseUnknown* Unknown(const char* iName) { return file.scene->Find(iName)->Unknown(); }
-  QOBIPLMComponent* Component(const char* iName) { return file.scene->Find(iName); }
+  QOBIPLMComponent* Component(const char* iName) { return file.scene->Find(iName)->As<QOBIPLMComponent>(); }
   std::vector<std::string> Names(const QOBListValQOBBaseUnknown_var& iList) {
     std::vector<std::string> names;
     for (int i = 1; i <= iList.Size(); ++i) names.push_back(NameOf(*file.scene, iList[i].Get()));

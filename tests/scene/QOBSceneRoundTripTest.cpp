@@ -204,12 +204,12 @@ QOBSceneFile BuiltScene() {
   usage.referenceOfInstance = &part;
   top.referenceOfOccurrence = &product;
   top.childOccurrences = {&child};
-  top.children = {{&child}};
+  top.children = {&child};
   child.referenceOfOccurrence = &part;
   child.instanceOfOccurrence = &usage;
   child.children = std::vector<QOBMemObject*>();
   set.components = {&top};
-  set.children = {{&top}};
+  set.children = {&top};
   set.listComponentsResult = E_FAIL;
   file.SetSource(product, "#10 PRODUCT_DEFINITION");
   file.SetSource(part, "#20 PRODUCT_DEFINITION");

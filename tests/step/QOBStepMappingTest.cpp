@@ -39,7 +39,7 @@ class StepSceneTest : public QOBSceneFileTest {
   }
 };
 
-std::string Joined(const std::vector<QOBMemObject*>& iObjects) {
+std::string Joined(const QOBMemList<QOBMemObject*>& iObjects) {
   std::string names;
   for (const QOBMemObject* object : iObjects) names += (names.empty() ? "" : ", ") + object->Name();
   return names;
@@ -66,8 +66,8 @@ Lines Describe(const QOBMemScene& iScene) {
   Lines lines;
   for (const QOBMemObject* object : iScene.Objects()) {
     std::string line = object->Name() + ": " + KindOf(*object);
-    const auto add = [&](const char* iKey, const std::string& iValue) {
-      if (!iValue.empty()) line += std::string("; ") + iKey + " " + iValue;
+    const auto add = [&](const char* iKey, std::string_view iValue) {
+      if (!iValue.empty()) line += std::string("; ") + iKey + " " + std::string(iValue);
     };
     const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string(); };
     add("plmType", object->plmType);

@@ -2,6 +2,7 @@
 /// The interfaces an in-memory object can be configured to answer to.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -41,6 +42,13 @@ class QOBMemInterfaces {
   constexpr void Add(QOBMemInterface iInterface) noexcept { _bits |= _Bit(iInterface); }
   /// Whether `iInterface` is in the set.
   constexpr bool Has(QOBMemInterface iInterface) const noexcept { return (_bits & _Bit(iInterface)) != 0; }
+  /// The number of interfaces in the set.
+  constexpr int Count() const noexcept { return std::popcount(_bits); }
+  /// The number of interfaces of the set before `iInterface` in the order
+  /// of their identifiers.
+  constexpr int CountBefore(QOBMemInterface iInterface) const noexcept {
+    return std::popcount(_bits & (_Bit(iInterface) - 1));
+  }
   /// Whether a query for `iIID` finds one of the interfaces of the set.
   constexpr bool Has(const IID& iIID) const noexcept {
     return iIID.Index < 32 && (_bits & (std::uint32_t{1} << iIID.Index)) != 0;

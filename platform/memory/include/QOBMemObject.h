@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "QOBIPLMNavRepOccurrence.h"
 #include "QOBIPLMNavRepReference.h"
 #include "QOBMemInterface.h"
+#include "QOBMemList.h"
 
 class QOBMemScene;
 
@@ -39,6 +41,15 @@ class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
 /// operations that yield them) are plain pointers into the same scene and
 /// hold no references, so that cyclic structures are freed with the scene.
 ///
+/// The object itself is the base object, and a QOBIPLMComponent and a
+/// QOBIPLMNavOccurrence, the interfaces that most objects answer to and
+/// walks use most. Each other interface it answers to is a part of 16 bytes
+/// made with it, right after it in the same block: the interface's table
+/// pointer and the object's address. A call through a part does its work
+/// with the object, as a call through a base of the object would; a query
+/// yields the same part for the object's whole life. So an object weighs
+/// what it answers to, not what any object may answer to.
+///
 /// Each object counts its references. The scene holds one; the object is
 /// deleted when the last one goes.
 ///
@@ -53,19 +64,7 @@ class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
 /// relations may then point at objects freed with the scene: read none.
 class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
                                               public QOBIPLMComponent,
-                                              public QOBIPLMNavReference,
-                                              public QOBIPLMNavInstance,
-                                              public QOBIPLMNavOccurrence,
-                                              public QOBIPLMNavRepReference,
-                                              public QOBIPLMNavRepInstance,
-                                              public QOBIPLMNavRepOccurrence,
-                                              public QOBIPLMNavEntity,
-                                              public QOBIImmKUDPLMObjectUI,
-                                              public QOBINavigateObject,
-                                              public QOBILomObject,
-                                              public QOBIAlias,
-                                              public QOBIImmOccurrenceNavigate,
-                                              public QOBIPLMComponentsSet {
+                                              public QOBIPLMNavOccurrence {
  public:
   QOBMemObject(const QOBMemObject&) = delete;
   QOBMemObject& operator=(const QOBMemObject&) = delete;
@@ -75,11 +74,15 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   // the interfaces' table pointers: the cache lines a walk touches per object.
   // The small fields, public ones too, sit together so that no padding comes
   // between them.
-  QOBMemInterfaces _interfaces;
   ULONG _refs = 1;
-  QOBMemScene* _scene;
   /// The position in the scene's objects; a scene holds fewer than 2^32.
   std::uint32_t _index;
+  QOBMemScene* _scene;
+  /// Where the part of each interface it answers to starts, by interface
+  /// number, in bytes past the object: a query or a listing reads it in one
+  /// load.
+  std::uint8_t _partAt[QOBInterfaceCount] = {};
+  QOBMemInterfaces _interfaces;
   /// Whether a query takes the watched way: its scene is strict, or counts
   /// queries (QOBMemScene::CountQueries).
   bool _watchedQueries = false;
@@ -118,12 +121,19 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// The object's base-object pointer, without a new reference. Queries,
   /// handles and names go through it.
   QOBBaseUnknown* Unknown() noexcept { return static_cast<QOBMemBaseObject*>(this); }
+  /// The object's own pointer as interface `I`, the one its queries yield
+  /// outside strict mode, without a new reference; null when the object
+  /// does not answer to `I`.
+  template <class I>
+  I* As() noexcept {
+    return _interfaces.Has(I::ClassIID) ? _Pointer<I>() : nullptr;
+  }
   /// The object as interface `I`, with one new reference (the object should
   /// answer to `I`).
   template <class I>
   I* NewRef() noexcept {
     ++_refs;
-    return static_cast<I*>(this);
+    return _Pointer<I>();
   }
 
   /// The object that `iPointer` (any interface of an in-memory object)
@@ -151,20 +161,22 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject* repInstanceOfRepOccurrence = nullptr;  ///< GetRepInstanceOfRepOccurrence.
   QOBMemObject* referenceComponent = nullptr;  ///< GetReferenceComponent (of a UI object).
   QOBMemObject* instanceComponent = nullptr;  ///< GetInstanceComponent (of a UI object).
+  // The lists and names take one pointer each while they are empty, as most
+  // are on most objects (see QOBMemList.h).
   /// GetChildrenList: no list when absent, else a new list of these.
-  std::optional<std::vector<QOBMemObject*>> children;
-  std::vector<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
-  std::vector<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
-  std::vector<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
-  std::vector<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
-  std::vector<QOBMemObject*> components;  ///< ListComponents (of a components set).
+  QOBMemOptionalList<QOBMemObject*> children;
+  QOBMemList<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
+  QOBMemList<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
+  QOBMemList<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
+  QOBMemList<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
+  QOBMemList<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
   // Other answers: names (the codes that listings return and the flags are
   // with the counts above).
-  std::string alias;  ///< GetAliasText.
-  std::vector<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
+  QOBMemText alias;  ///< GetAliasText.
+  QOBMemList<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
   /// The PLM type as a component; empty for none.
-  std::string plmType;
+  QOBMemText plmType;
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
@@ -178,21 +190,22 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   }
 
   // Navigation, services and listings; each is one counted platform call.
+  // The parts of the interfaces that declare them call them.
   HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
-                                      const std::int32_t& iSelector2) override;
-  HRESULT GetReferenceOfInstance(QOBIPLMNavReference*& oReference) override;
+                                      const std::int32_t& iSelector2);
+  HRESULT GetReferenceOfInstance(QOBIPLMNavReference*& oReference);
   HRESULT GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) override;
   HRESULT GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) override;
   HRESULT GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) override;
   HRESULT GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) override;
-  HRESULT GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference) override;
-  HRESULT GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance) override;
-  HRESULT GetReferenceComponent(QOBIPLMComponent*& oComponent) override;
-  HRESULT GetInstanceComponent(QOBIPLMComponent*& oComponent) override;
-  QOBListValQOBBaseUnknown_var* GetChildrenList() override;
-  QOBUnicodeString GetAliasText() override;
-  HRESULT GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int iMode) override;
-  HRESULT ListComponents(QOBListPtrQOBIPLMComponent& oComponents) override;
+  HRESULT GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference);
+  HRESULT GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance);
+  HRESULT GetReferenceComponent(QOBIPLMComponent*& oComponent);
+  HRESULT GetInstanceComponent(QOBIPLMComponent*& oComponent);
+  QOBListValQOBBaseUnknown_var* GetChildrenList();
+  QOBUnicodeString GetAliasText();
+  HRESULT GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int iMode);
+  HRESULT ListComponents(QOBListPtrQOBIPLMComponent& oComponents);
 
  private:
   friend class QOBMemScene;
@@ -204,25 +217,50 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// Records listing `iOp` on the object and hands its caller a reference on
   /// each of `iTargets` as interface `I`, appended to `oList`.
   template <class I, class List>
-  void _HandOut(const char* iOp, const std::vector<QOBMemObject*>& iTargets, List& oList);
+  void _HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList);
   /// Records call `iOp` on the object and yields `iTarget`, if any, with a
   /// new reference as interface `I`.
   template <class I>
   HRESULT _Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointer);
   /// Tells the scene the object is gone, and deletes it.
   void _Free() noexcept;
+  /// A new object and its parts, in one block.
+  static QOBMemObject* _New(QOBMemScene& iScene, std::size_t iIndex, std::string iName,
+                            QOBMemInterfaces iInterfaces);
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
+  /// The part of interface number `iIndex`, which the object answers to:
+  /// the address of its interface (the part's only base, at its start).
+  void* _Part(std::uint32_t iIndex) noexcept {
+    return reinterpret_cast<unsigned char*>(this) + sizeof(QOBMemObject) + _partAt[iIndex];
+  }
+  /// The object's own pointer as interface `I`, which it answers to.
+  template <class I>
+  I* _Pointer() noexcept {
+    if constexpr (std::is_base_of_v<I, QOBMemObject>)
+      return static_cast<I*>(this);
+    else
+      return static_cast<I*>(_Part(I::ClassIID.Index));
+  }
   /// The object whose own pointer `iPointer` is, or null (null included).
   /// Inline, since every service asks it first: the class is final, so an
   /// object whose dynamic type is QOBMemObject is one, and the complete
-  /// object is found from any of its interfaces without the hierarchy
-  /// search that a cross cast makes.
+  /// object is found from any of its bases without the hierarchy search that
+  /// a cross cast makes. The type is told by the address of its type_info,
+  /// which the platform alone makes: no name is compared.
   static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept {
-    if (!iPointer || typeid(*iPointer) != typeid(QOBMemObject)) return nullptr;
-    return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+    if (!iPointer) return nullptr;
+    const std::type_info& type = typeid(*iPointer);
+    if (&type == &typeid(QOBMemObject)) return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+    return _OwnerOfPart(iPointer, type);
   }
+  /// The object whose part `iPointer` (of dynamic type `iType`) is, or null.
+  static QOBMemObject* _OwnerOfPart(QOBBaseUnknown* iPointer, const std::type_info& iType) noexcept;
   /// ForCall for a pointer that is none of an object's own.
   static QOBMemObject* _ForCallOther(QOBBaseUnknown* iPointer, const char* iOp);
+
+ public:
+  /// The bytes of one part: a table pointer and the object's address.
+  static constexpr std::size_t kPartSize = 2 * sizeof(void*);
 
 };

@@ -1,0 +1,264 @@
+/// \file
+/// The compact lists and texts of an in-memory object's fields: one pointer
+/// each, null while empty, since most objects leave most of them empty.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+/// A list of `T` that takes one pointer while it is empty, and one block
+/// (its size, its capacity, then its elements) once it holds any: a vector
+/// for the fields of an object that are usually empty. Its elements are
+/// contiguous, as a vector's, and it is assigned from a braced list or a
+/// vector.
+template <class T>
+class QOBMemList {
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using reference = T&;
+  using const_reference = const T&;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  QOBMemList() noexcept = default;
+  QOBMemList(std::initializer_list<T> iItems) { _Assign(iItems.begin(), iItems.end()); }
+  /// A copy of `iItems`.
+  QOBMemList(const std::vector<T>& iItems) { _Assign(iItems.begin(), iItems.end()); }
+  QOBMemList(const QOBMemList& iOther) { _Assign(iOther.begin(), iOther.end()); }
+  QOBMemList(QOBMemList&& ioOther) noexcept : _block(std::exchange(ioOther._block, nullptr)) {}
+  ~QOBMemList() { _Release(); }
+  QOBMemList& operator=(const QOBMemList& iOther) {
+    if (this != &iOther) QOBMemList(iOther).swap(*this);
+    return *this;
+  }
+  QOBMemList& operator=(QOBMemList&& ioOther) noexcept {
+    QOBMemList(std::move(ioOther)).swap(*this);
+    return *this;
+  }
+
+  std::size_t size() const noexcept { return _block ? _block->size : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t capacity() const noexcept { return _block ? _block->capacity : 0; }
+  T* data() noexcept { return _block ? _block->Items() : nullptr; }
+  const T* data() const noexcept { return _block ? _block->Items() : nullptr; }
+  T* begin() noexcept { return data(); }
+  T* end() noexcept { return data() + size(); }
+  const T* begin() const noexcept { return data(); }
+  const T* end() const noexcept { return data() + size(); }
+  T& operator[](std::size_t iAt) noexcept { return data()[iAt]; }
+  const T& operator[](std::size_t iAt) const noexcept { return data()[iAt]; }
+  /// The element at `iAt`; raises std::out_of_range past the end.
+  const T& at(std::size_t iAt) const {
+    if (iAt >= size()) throw std::out_of_range("QOBMemList::at");
+    return data()[iAt];
+  }
+  T& front() noexcept { return data()[0]; }
+  const T& front() const noexcept { return data()[0]; }
+  T& back() noexcept { return data()[size() - 1]; }
+  const T& back() const noexcept { return data()[size() - 1]; }
+
+  /// Makes room for `iCapacity` elements in all.
+  void reserve(std::size_t iCapacity) {
+    if (iCapacity > capacity()) _Grow(iCapacity);
+  }
+  void push_back(const T& iItem) { emplace_back(iItem); }
+  void push_back(T&& iItem) { emplace_back(std::move(iItem)); }
+  template <class... Args>
+  T& emplace_back(Args&&... iArgs) {
+    if (size() == capacity()) return _GrowAndAppend(T(std::forward<Args>(iArgs)...));
+    new (end()) T(std::forward<Args>(iArgs)...);
+    ++_block->size;
+    return back();
+  }
+  /// Removes the elements; the block stays.
+  void clear() noexcept {
+    if (empty()) return;
+    std::destroy(begin(), end());
+    _block->size = 0;
+  }
+  void swap(QOBMemList& ioOther) noexcept { std::swap(_block, ioOther._block); }
+
+  friend bool operator==(const QOBMemList& iA, const QOBMemList& iB) {
+    return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
+  }
+  friend bool operator==(const QOBMemList& iA, const std::vector<T>& iB) {
+    return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
+  }
+
+ private:
+  template <class>
+  friend class QOBMemOptionalList;
+
+  struct alignas(alignof(T) > 8 ? alignof(T) : 8) Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    T* Items() noexcept { return reinterpret_cast<T*>(this + 1); }
+  };
+
+  /// The block of capacity 0 that an empty list may hold: shared, never
+  /// freed (a list of an absent QOBMemOptionalList holds none).
+  static Block* _Empty() noexcept {
+    static constinit Block empty{0, 0};
+    return &empty;
+  }
+  template <class It>
+  void _Assign(It iFirst, It iLast) {
+    const auto count = static_cast<std::size_t>(std::distance(iFirst, iLast));
+    if (count == 0) return;
+    _Grow(count);
+    for (; iFirst != iLast; ++iFirst) emplace_back(*iFirst);
+  }
+  /// Appends `ioItem` (made first, since it may come from one of the
+  /// list's own elements) to a list that is full.
+  T& _GrowAndAppend(T&& ioItem) {
+    _Grow(std::max<std::size_t>(4, 2 * capacity()));
+    new (end()) T(std::move(ioItem));
+    ++_block->size;
+    return back();
+  }
+  /// Moves the elements to a new block of `iCapacity` elements.
+  void _Grow(std::size_t iCapacity) {
+    if (iCapacity > UINT32_MAX) throw std::length_error("QOBMemList: too many elements");
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + iCapacity * sizeof(T)));
+    block->size = static_cast<std::uint32_t>(size());
+    block->capacity = static_cast<std::uint32_t>(iCapacity);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (_block) std::memcpy(static_cast<void*>(block->Items()), _block->Items(), size() * sizeof(T));
+    } else {
+      std::uninitialized_move(begin(), end(), block->Items());
+    }
+    _Release();
+    _block = block;
+  }
+  void _Release() noexcept {
+    if (!_block) return;
+    std::destroy(begin(), end());
+    if (_block->capacity != 0) ::operator delete(_block);
+    _block = nullptr;
+  }
+
+  Block* _block = nullptr;
+};
+
+/// A QOBMemList that may be absent, as a std::optional of one, in one
+/// pointer: an absent one holds no block, a present empty one the shared
+/// empty block.
+template <class T>
+class QOBMemOptionalList {
+ public:
+  QOBMemOptionalList() noexcept = default;
+  QOBMemOptionalList(std::nullopt_t) noexcept {}
+  QOBMemOptionalList& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+  /// Makes it present, holding `iList`.
+  QOBMemOptionalList& operator=(QOBMemList<T> iList) noexcept {
+    _list = std::move(iList);
+    _Present();
+    return *this;
+  }
+  QOBMemOptionalList(const QOBMemOptionalList& iOther) : _list(iOther._list) {
+    if (iOther) _Present();
+  }
+  QOBMemOptionalList& operator=(const QOBMemOptionalList& iOther) {
+    if (this != &iOther) {
+      _list = iOther._list;
+      if (iOther) _Present();
+    }
+    return *this;
+  }
+  /// Takes `ioOther`'s list; `ioOther` stays present, and empty, if it was
+  /// present, as a moved-from std::optional does.
+  QOBMemOptionalList(QOBMemOptionalList&& ioOther) noexcept : _list(std::move(ioOther._list)) {
+    if (has_value()) ioOther._Present();
+  }
+  QOBMemOptionalList& operator=(QOBMemOptionalList&& ioOther) noexcept {
+    _list = std::move(ioOther._list);
+    if (has_value()) ioOther._Present();
+    return *this;
+  }
+
+  bool has_value() const noexcept { return _list._block != nullptr; }
+  explicit operator bool() const noexcept { return has_value(); }
+  QOBMemList<T>& operator*() noexcept { return _list; }
+  const QOBMemList<T>& operator*() const noexcept { return _list; }
+  QOBMemList<T>* operator->() noexcept { return &_list; }
+  const QOBMemList<T>* operator->() const noexcept { return &_list; }
+  /// Makes it present and empty.
+  QOBMemList<T>& emplace() noexcept {
+    _list = QOBMemList<T>();
+    _Present();
+    return _list;
+  }
+  void reset() noexcept { _list = QOBMemList<T>(); }
+
+  friend bool operator==(const QOBMemOptionalList& iA, std::nullopt_t) noexcept { return !iA; }
+  friend bool operator==(const QOBMemOptionalList& iA, const std::vector<T>& iB) { return iA && *iA == iB; }
+
+ private:
+  void _Present() noexcept {
+    if (!_list._block) _list._block = QOBMemList<T>::_Empty();
+  }
+  QOBMemList<T> _list;
+};
+
+/// A text that takes one pointer while it is empty, and one block (its
+/// size, then its characters and a terminating null) otherwise: for the
+/// names an object usually leaves empty. Read as a std::string_view.
+class QOBMemText {
+ public:
+  QOBMemText() noexcept = default;
+  QOBMemText(std::string_view iText) { _Assign(iText); }
+  QOBMemText(const char* iText) { _Assign(iText); }
+  QOBMemText(const std::string& iText) { _Assign(iText); }
+  QOBMemText(const QOBMemText& iOther) { _Assign(iOther); }
+  QOBMemText(QOBMemText&& ioOther) noexcept : _block(std::exchange(ioOther._block, nullptr)) {}
+  ~QOBMemText() { ::operator delete(_block); }
+  QOBMemText& operator=(const QOBMemText& iOther) {
+    if (this != &iOther) QOBMemText(iOther).swap(*this);
+    return *this;
+  }
+  QOBMemText& operator=(QOBMemText&& ioOther) noexcept {
+    QOBMemText(std::move(ioOther)).swap(*this);
+    return *this;
+  }
+
+  std::size_t size() const noexcept { return _block ? _block->size : 0; }
+  bool empty() const noexcept { return !_block; }
+  /// The characters, null-terminated ("" when empty).
+  const char* c_str() const noexcept { return _block ? _block->Chars() : ""; }
+  std::string_view view() const noexcept { return {c_str(), size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  void clear() noexcept { QOBMemText().swap(*this); }
+  void swap(QOBMemText& ioOther) noexcept { std::swap(_block, ioOther._block); }
+
+  friend bool operator==(const QOBMemText& iA, std::string_view iB) noexcept { return iA.view() == iB; }
+
+ private:
+  struct Block {
+    std::size_t size;
+    char* Chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+  };
+  void _Assign(std::string_view iText) {
+    if (iText.empty()) return;
+    _block = static_cast<Block*>(::operator new(sizeof(Block) + iText.size() + 1));
+    _block->size = iText.size();
+    std::memcpy(_block->Chars(), iText.data(), iText.size());
+    _block->Chars()[iText.size()] = '\0';
+  }
+  Block* _block = nullptr;
+};
