@@ -206,7 +206,7 @@ void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, 
   const int size = children->Size();
   if (size > 0) ioStep.Descend();
   for (int position = 1; position <= size; ++position) {
-    QOBIPLMNavOccurrence* child = (*children)[position];
+    QOBIPLMNavOccurrence* child = children.At(position);
     if (!child) continue;
     QOBBaseUnknown_var node(child);
     ShadeNode(ioWalk, node);
@@ -226,14 +226,13 @@ void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
   }
   const int size = repOccurrences->Size();
   for (int position = 1; position <= size; ++position) {
-    auto slot = (*repOccurrences)[position];
-    QOBIPLMNavRepOccurrence* repOccurrence = slot;
+    QOBIPLMNavRepOccurrence* repOccurrence = repOccurrences.At(position);
     if (!repOccurrence) continue;
     AppendBaseObject(o3DItems, repOccurrence);
     // Released as it is used, and taken off the list so that nothing
     // releases it twice.
     repOccurrence->Release();
-    slot = nullptr;
+    repOccurrences.Clear(position);
   }
   repOccurrences->RemoveAll(QOBCollec::ReleaseAllocatedMemory);
 }
@@ -247,7 +246,7 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Sh
   const std::int32_t selector2 = 3;
   iReference.GetChildEntitiesOfReference(*entities, selector1, selector2);
   for (int position = 1; position <= entities->Size(); ++position) {
-    QOBIPLMNavEntity* entity = (*entities)[position];
+    QOBIPLMNavEntity* entity = entities.At(position);
     QOBIPLMNavRepInstance_var repInstance(static_cast<QOBBaseUnknown*>(entity));
     if (!!repInstance) AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
   }

@@ -61,6 +61,11 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   }
   /// The number of elements.
   int Size() const noexcept { return _size; }
+  /// The stored pointers: position `p` (1 to Size()) at `Elements()[p - 1]`,
+  /// until the list next grows or gives its storage back. For a pass over
+  /// positions that the caller has bounded by Size(): it reads and
+  /// overwrites them without a bounds check each.
+  void** Elements() noexcept { return _data; }
   /// The stored pointer at `iPosition` (1 to Size()); the platform's error outside.
   void*& operator[](int iPosition) {
     if (iPosition < 1 || iPosition > _size) _ThrowOutOfRange(iPosition);
