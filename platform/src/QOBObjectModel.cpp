@@ -61,7 +61,7 @@ void QOBRawCollPV::_Anchor() {}
 void QOBRawCollPV::_Grow(int iCapacity) {
   void** grown = static_cast<void**>(::operator new(sizeof(void*) * static_cast<std::size_t>(iCapacity)));
   std::copy_n(_data, _size, grown);
-  if (_data != _inlineSlots) _ReleaseHeapStorage();
+  if (_OnHeap()) _ReleaseHeapStorage();
   _data = grown;
   _capacity = iCapacity;
 }
