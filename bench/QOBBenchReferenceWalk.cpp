@@ -98,13 +98,22 @@ class FilledList {
   FilledList& operator=(const FilledList&) = delete;
   ~FilledList() { ReleaseElements(list.Size()); }
 
+  /// The element at `iPosition`, bounded by the list's size: no bounds
+  /// check, as the library reads it.
+  typename List::Element* At(int iPosition) noexcept {
+    return static_cast<typename List::Element*>(list.Elements()[iPosition - 1]);
+  }
+  /// Nulls the element at `iPosition`, bounded by the list's size.
+  void Clear(int iPosition) noexcept { list.Elements()[iPosition - 1] = nullptr; }
+
   /// Releases and nulls the non-null elements at positions 1 to `iSize`.
   void ReleaseElements(int iSize) noexcept {
-    for (int position = 1; position <= iSize; ++position) {
-      auto slot = list[position];
-      if (typename List::Element* element = slot) {
+    // Nothing appends to the list during the pass: its storage stays.
+    void** const elements = list.Elements();
+    for (int offset = 0; offset < iSize; ++offset) {
+      if (auto* element = static_cast<typename List::Element*>(elements[offset])) {
         element->Release();
-        slot = nullptr;
+        elements[offset] = nullptr;
       }
     }
   }
@@ -309,7 +318,7 @@ QOB_BENCH_STEP void AddRepInstancesOf(QOBIPLMNavReference& iReference, QOBListPt
   const std::int32_t selector2 = 3;
   iReference.GetChildEntitiesOfReference(entities.list, selector1, selector2);
   for (int position = 1; position <= entities.list.Size(); ++position) {
-    QOBIPLMNavRepInstance_var repInstance = static_cast<QOBBaseUnknown*>(entities.list[position]);
+    QOBIPLMNavRepInstance_var repInstance = static_cast<QOBBaseUnknown*>(entities.At(position));
     if (!!repInstance) Add3DItemToShade(repInstance, oItems, o3DItems);
   }
   entities.ReleaseAndEmpty(entities.list.Size());
@@ -339,7 +348,7 @@ QOB_BENCH_STEP void WalkChildOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBL
   iOccurrence.GetChildOccurrencesOfOccurrence(children.list);
   const int size = children.list.Size();
   for (int position = 1; position <= size; ++position) {
-    QOBIPLMNavOccurrence* child = children.list[position];
+    QOBIPLMNavOccurrence* child = children.At(position);
     if (!child) continue;
     QOBBaseUnknown_var node(child);
     ReferenceShade(node, oItems, o3DItems);
@@ -358,13 +367,12 @@ QOB_BENCH_STEP void AddRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBList
   }
   const int size = repOccurrences.list.Size();
   for (int position = 1; position <= size; ++position) {
-    auto slot = repOccurrences.list[position];
-    QOBIPLMNavRepOccurrence* repOccurrence = slot;
+    QOBIPLMNavRepOccurrence* repOccurrence = repOccurrences.At(position);
     if (!repOccurrence) continue;
     Owned<QOBBaseUnknown> baseObject = QueryBaseObject(repOccurrence);
     if (baseObject) AppendHandedOver(o3DItems, baseObject);
     repOccurrence->Release();
-    slot = nullptr;
+    repOccurrences.Clear(position);
   }
   repOccurrences.list.RemoveAll(QOBCollec::ReleaseAllocatedMemory);
 }

@@ -155,13 +155,24 @@ class FilledList {
   List& operator*() noexcept { return _list; }
   List* operator->() noexcept { return &_list; }
 
-  /// Releases and nulls the non-null elements at positions 1 to `iSize`.
+  /// The element at `iPosition`, which the caller has bounded by the list's
+  /// size.
+  typename List::Element* At(int iPosition) noexcept {
+    return static_cast<typename List::Element*>(_list.Elements()[iPosition - 1]);
+  }
+  /// Nulls the element at `iPosition`, which the caller has bounded by the
+  /// list's size; no reference is released.
+  void Clear(int iPosition) noexcept { _list.Elements()[iPosition - 1] = nullptr; }
+
+  /// Releases and nulls the non-null elements at positions 1 to `iSize`, at
+  /// most the list's size.
   void ReleaseElements(int iSize) noexcept {
-    for (int position = 1; position <= iSize; ++position) {
-      auto slot = _list[position];
-      if (typename List::Element* element = slot) {
+    // Nothing appends to the list during the pass: its storage stays.
+    void** const elements = _list.Elements();
+    for (int offset = 0; offset < iSize; ++offset) {
+      if (auto* element = static_cast<typename List::Element*>(elements[offset])) {
         element->Release();
-        slot = nullptr;
+        elements[offset] = nullptr;
       }
     }
   }

@@ -31,7 +31,7 @@ namespace {
 const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 
 /// One collection: the caller's two lists and the path of objects whose
-/// levels are running. An object met again below itself is not walked
+/// levels are walking below them. An object met again below itself is not walked
 /// again: a structure in which an object is its own descendant would
 /// otherwise recurse until the stack runs out.
 struct ShadeWalk {
@@ -141,9 +141,11 @@ QOB_INSIDE_WALK_FRAME HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListVa
 
 // ---------------------------------------------------------------------------
 // The walks. The functions that recurse keep their locals small: a walk
-// nests one frame of each per level. Each level takes its object onto the
+// nests one frame of each per level. Each level looks its object up on the
 // walk's path before it appends anything, and a level whose object is on
-// the path already returns S_OK at once.
+// the path already returns S_OK at once. The occurrence walk puts its
+// object on the path only when it has something to walk below it: most
+// occurrences are leaves.
 //
 // A level knows its object by what its own steps hold for the whole level:
 // the base object that its steps query (which stays the object's pointer
@@ -171,35 +173,40 @@ QOB_INSIDE_WALK_FRAME HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& i
 
 /// Occurrence walk, documents: walks each document child of the
 /// occurrence's base object, through a handle on it held until they are
-/// walked.
-void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject) {
+/// walked, with the occurrence on the path.
+void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
   QOBListValQOBBaseUnknown_var documents;
   QOBBaseUnknown_var node(iBaseObject);
   ListDocuments(node, documents);
+  if (documents.Size() > 0) ioStep.Descend();
   for (int position = 1; position <= documents.Size(); ++position) ShadeNode(ioWalk, documents[position]);
 }
 
-/// Occurrence walk, the occurrence itself: takes it onto the path, known by
-/// the base object that its own query yields, then appends it and walks its
-/// documents. Without a base object it is known by the pointer it arrived
-/// through and its occurrence cast. False when it is on the path already.
+/// Occurrence walk, the occurrence itself: looks it up on the path, known
+/// by the base object that its own query yields, then appends it and walks
+/// its documents. Without a base object it is known by the pointer it
+/// arrived through and its occurrence cast. False when it is on the path
+/// already.
 bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown* iArrival,
                      QOBWalkStep& ioStep) {
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(&iOccurrence);
-  if (!baseObject) return ioStep.Enter(iArrival, &iOccurrence);
-  if (!ioStep.Enter(baseObject.Get())) return false;
+  if (!baseObject) return ioStep.Meet(iArrival, &iOccurrence);
+  if (!ioStep.Meet(baseObject.Get())) return false;
   AppendNewRef(ioWalk.items, baseObject.Get());
-  if (!kLeaveDocumentsOut) WalkDocuments(ioWalk, baseObject.Get());
+  if (!kLeaveDocumentsOut) WalkDocuments(ioWalk, baseObject.Get(), ioStep);
   return true;
 }
 
-/// Occurrence walk, child occurrences: walks each one, in list order.
-void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBListRoom& ioRoom) {
+/// Occurrence walk, child occurrences: walks each one, in list order, with
+/// the occurrence on the path.
+void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBWalkStep& ioStep,
+                          QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavOccurrence> children(ioRoom);
   iOccurrence.GetChildOccurrencesOfOccurrence(*children);
   const int size = children->Size();
+  if (size > 0) ioStep.Descend();
   for (int position = 1; position <= size; ++position) {
-    QOBIPLMNavOccurrence* child = (*children)[position];
+    QOBIPLMNavOccurrence* child = children.At(position);
     if (!child) continue;
     QOBBaseUnknown_var node(child);
     ShadeNode(ioWalk, node);
@@ -219,14 +226,13 @@ void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUn
   }
   const int size = repOccurrences->Size();
   for (int position = 1; position <= size; ++position) {
-    auto slot = (*repOccurrences)[position];
-    QOBIPLMNavRepOccurrence* repOccurrence = slot;
+    QOBIPLMNavRepOccurrence* repOccurrence = repOccurrences.At(position);
     if (!repOccurrence) continue;
     AppendBaseObject(o3DItems, repOccurrence);
     // Released as it is used, and taken off the list so that nothing
     // releases it twice.
     repOccurrence->Release();
-    slot = nullptr;
+    repOccurrences.Clear(position);
   }
   repOccurrences->RemoveAll(QOBCollec::ReleaseAllocatedMemory);
 }
@@ -240,7 +246,7 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Sh
   const std::int32_t selector2 = 3;
   iReference.GetChildEntitiesOfReference(*entities, selector1, selector2);
   for (int position = 1; position <= entities->Size(); ++position) {
-    QOBIPLMNavEntity* entity = (*entities)[position];
+    QOBIPLMNavEntity* entity = entities.At(position);
     QOBIPLMNavRepInstance_var repInstance(static_cast<QOBBaseUnknown*>(entity));
     if (!!repInstance) AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
   }
@@ -274,7 +280,7 @@ HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOB
   QOBWalkStep step(ioWalk.path);
   if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
   QOBListRoom lists;
-  WalkChildOccurrences(ioWalk, iOccurrence, lists);
+  WalkChildOccurrences(ioWalk, iOccurrence, step, lists);
   AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
   return S_OK;
 }

@@ -13,7 +13,7 @@ namespace QOBBrowserSupport {
 class QOBWalkStep;
 
 /// The path of one walk: the identities of the objects whose levels are
-/// running, from the walk's start down to the current level. Each call of a
+/// walking below them, from the walk's start down to the current level. Each call of a
 /// public operation makes one and hands it down the levels, so that a call
 /// made from inside a platform call starts a path of its own.
 ///
@@ -60,12 +60,12 @@ class QOBWalkPath {
   /// Whether one of the steps that made deeper entries holds `iIdentity`.
   bool _ChainHolds(const void* iIdentity) const noexcept;
 
-  /// Records `iIdentity`, of bucket `iBucket`, which is not on the path, as
-  /// its next entry, the one that `ioStep` has just set.
-  void _Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept;
+  /// Records `iIdentity`, which is not on the path, as its next entry, one
+  /// of those of `ioStep` (its first, then its second).
+  void _Push(const void* iIdentity, QOBWalkStep& ioStep) noexcept;
   /// _Push below the scanned entries: out of line, since shallow walks
   /// never need it.
-  void _PushDeeper(QOBWalkStep& ioStep) noexcept;
+  void _PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept;
   /// Takes the entries of `iStep`, the last ones, off the path.
   void _Pop(const QOBWalkStep& iStep) noexcept;
   void _PopDeeper(const QOBWalkStep& iStep) noexcept;
@@ -80,41 +80,65 @@ class QOBWalkPath {
   bool _setFailed = false;
 };
 
-/// One level of a walk on its path: Enter() puts the level's object on the
-/// path, and the step takes it off again when the level ends, also when an
-/// error passes through. A step enters at most one object.
+/// One level of a walk on its path. Meet() looks the level's object up on
+/// the path; Descend() puts it there before the level walks anything below
+/// it, and the step takes it off again when the level ends, also when an
+/// error passes through. A level that walks nothing below its object (a
+/// leaf, the most common level) only looks it up: the path stays as it was
+/// from the lookup to the first descent, since no level runs in between.
+/// Enter() does both at once. A step meets at most one object.
 class QOBWalkStep {
  public:
   explicit QOBWalkStep(QOBWalkPath& ioPath) noexcept : _path(ioPath) {}
   QOBWalkStep(const QOBWalkStep&) = delete;
   QOBWalkStep& operator=(const QOBWalkStep&) = delete;
   ~QOBWalkStep() {
-    if (_first) _path._Pop(*this);
+    if (_entered) _path._Pop(*this);
   }
 
-  /// Puts the object known by `iIdentity` on the path. False, and nothing
-  /// changes, when it is on the path already: its level is running further
-  /// up. A null identity (an object that cannot lead the walk further down)
-  /// is never on the path and is not recorded.
-  bool Enter(const void* iIdentity) noexcept {
+  /// Looks up the object known by `iIdentity`. False, and nothing changes,
+  /// when it is on the path already: its level is running further up.
+  /// Otherwise the step keeps it for Descend(). A null identity (an object
+  /// that cannot lead the walk further down) is never on the path and is
+  /// not kept.
+  bool Meet(const void* iIdentity) noexcept {
     if (!iIdentity) return true;
-    const std::uint8_t bucket = QOBWalkPath::_Bucket(iIdentity);
-    if (_path._Scanned(iIdentity, bucket)) return false;
-    if (_path._count >= QOBWalkPath::kScanned && _path._HoldsDeeper(iIdentity)) return false;
+    if (_path._Holds(iIdentity)) return false;
     _first = iIdentity;
-    _path._Push(iIdentity, bucket, *this);
     return true;
   }
 
-  /// Puts an object known by two pointers on the path: it is on the path
-  /// already when either is. Either may be null, or both the same.
-  bool Enter(const void* iFirst, const void* iSecond) noexcept {
-    if (!iFirst || !iSecond || iFirst == iSecond) return Enter(iFirst ? iFirst : iSecond);
+  /// Looks up an object known by two pointers: it is on the path already
+  /// when either is. Either may be null, or both the same.
+  bool Meet(const void* iFirst, const void* iSecond) noexcept {
+    if (!iFirst || !iSecond || iFirst == iSecond) return Meet(iFirst ? iFirst : iSecond);
     if (_path._Holds(iFirst) || _path._Holds(iSecond)) return false;
     _first = iFirst;
-    _path._Push(iFirst, QOBWalkPath::_Bucket(iFirst), *this);
     _second = iSecond;
-    _path._Push(iSecond, QOBWalkPath::_Bucket(iSecond), *this);
+    return true;
+  }
+
+  /// Puts the object met on the path, unless it is there already or none
+  /// was kept. Made before each walk below the level; all but the first
+  /// cost a test.
+  void Descend() noexcept {
+    if (_entered || !_first) return;
+    _entered = true;
+    _path._Push(_first, *this);
+    if (_second) _path._Push(_second, *this);
+  }
+
+  /// Meet(), then Descend() when the object is not on the path.
+  bool Enter(const void* iIdentity) noexcept {
+    if (!Meet(iIdentity)) return false;
+    Descend();
+    return true;
+  }
+  /// Meet() of two pointers, then Descend() when the object is not on the
+  /// path.
+  bool Enter(const void* iFirst, const void* iSecond) noexcept {
+    if (!Meet(iFirst, iSecond)) return false;
+    Descend();
     return true;
   }
 
@@ -122,23 +146,26 @@ class QOBWalkStep {
   friend class QOBWalkPath;
 
   /// How many entries the step made.
-  std::size_t _Entries() const noexcept { return _first ? (_second ? 2 : 1) : 0; }
+  std::size_t _Entries() const noexcept { return _entered ? (_second ? 2 : 1) : 0; }
 
   QOBWalkPath& _path;
-  /// The identities entered, in order; null until entered.
+  /// The identities met, in order; null until met.
   const void* _first = nullptr;
   const void* _second = nullptr;
+  /// Whether they are on the path.
+  bool _entered = false;
   /// While the step holds entries below the scanned ones, the step above
   /// in the chain of the steps that do.
   const QOBWalkStep* _up;
 };
 
-inline void QOBWalkPath::_Push(const void* iIdentity, std::uint8_t iBucket, QOBWalkStep& ioStep) noexcept {
+inline void QOBWalkPath::_Push(const void* iIdentity, QOBWalkStep& ioStep) noexcept {
   const std::size_t entry = _count;
-  if (entry >= kScanned) return _PushDeeper(ioStep);
-  ++_inBucket[iBucket];
+  if (entry >= kScanned) return _PushDeeper(iIdentity, ioStep);
+  const std::uint8_t bucket = _Bucket(iIdentity);
+  ++_inBucket[bucket];
   _scanned[entry] = iIdentity;
-  _scannedBuckets[entry] = iBucket;
+  _scannedBuckets[entry] = bucket;
   _count = entry + 1;
 }
 
@@ -160,20 +187,18 @@ inline bool QOBWalkPath::_HoldsDeeper(const void* iIdentity) const noexcept {
   return _setFailed ? _ChainHolds(iIdentity) : _deeper.Contains(iIdentity);
 }
 
-QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(QOBWalkStep& ioStep) noexcept {
-  // The entry just set in the step: its first, or its second.
-  const void* identity = ioStep._second ? ioStep._second : ioStep._first;
+QOB_OUTSIDE_WALK_FRAME inline void QOBWalkPath::_PushDeeper(const void* iIdentity, QOBWalkStep& ioStep) noexcept {
   // Every step with deeper entries is on the chain, so that the chain holds
   // them all should the set run out of memory later. A step joins it with
   // its first such entry: its first of all, or its second when its first
   // was the last scanned one.
-  if (identity == ioStep._first || _count == kScanned) {
+  if (iIdentity == ioStep._first || _count == kScanned) {
     ioStep._up = _deepest;
     _deepest = &ioStep;
   }
   ++_count;
   if (_setFailed) return;
-  if (_deeper.Insert(identity) == QOBIdentitySet::Insertion::OutOfMemory) {
+  if (_deeper.Insert(iIdentity) == QOBIdentitySet::Insertion::OutOfMemory) {
     // From here on the chain of steps is the record of the deeper entries;
     // it holds every one of them already.
     _setFailed = true;

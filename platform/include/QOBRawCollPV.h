@@ -35,7 +35,7 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   /// Inline, so that the lists a walk keeps on its stack cost a comparison
   /// when they go.
   virtual ~QOBRawCollPV() {
-    if (_data != _inlineSlots) _ReleaseHeapStorage();
+    if (_OnHeap()) _ReleaseHeapStorage();
   }
 
   /// Appends `iPointer`; returns the new size.
@@ -61,6 +61,11 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   }
   /// The number of elements.
   int Size() const noexcept { return _size; }
+  /// The stored pointers: position `p` (1 to Size()) at `Elements()[p - 1]`,
+  /// until the list next grows or gives its storage back. For a pass over
+  /// positions that the caller has bounded by Size(): it reads and
+  /// overwrites them without a bounds check each.
+  void** Elements() noexcept { return _data; }
   /// The stored pointer at `iPosition` (1 to Size()); the platform's error outside.
   void*& operator[](int iPosition) {
     if (iPosition < 1 || iPosition > _size) _ThrowOutOfRange(iPosition);
@@ -69,7 +74,7 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   /// Empties the list.
   void RemoveAll(QOBCollec::MemoryHandling iHandling) noexcept {
     _size = 0;
-    if (iHandling == QOBCollec::ReleaseAllocatedMemory && _data != _inlineSlots) _ReleaseHeapStorage();
+    if (iHandling == QOBCollec::ReleaseAllocatedMemory && _OnHeap()) _ReleaseHeapStorage();
   }
 
  private:
@@ -79,7 +84,12 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
   /// platform library alone while the destructor is inline.
   virtual void _Anchor();
 
-  /// Moves the elements to heap storage for `iCapacity` elements.
+  /// Whether the elements are in heap storage: it is made only for more
+  /// elements than the inline slots hold, so the capacity tells, in one
+  /// comparison with a constant.
+  bool _OnHeap() const noexcept { return _capacity > kInlineCapacity; }
+  /// Moves the elements to heap storage for `iCapacity` elements, more than
+  /// the inline slots hold.
   void _Grow(int iCapacity);
   /// Gives the heap storage back and returns to the inline storage.
   void _ReleaseHeapStorage() noexcept;

@@ -61,7 +61,7 @@ void QOBRawCollPV::_Anchor() {}
 void QOBRawCollPV::_Grow(int iCapacity) {
   void** grown = static_cast<void**>(::operator new(sizeof(void*) * static_cast<std::size_t>(iCapacity)));
   std::copy_n(_data, _size, grown);
-  if (_data != _inlineSlots) _ReleaseHeapStorage();
+  if (_OnHeap()) _ReleaseHeapStorage();
   _data = grown;
   _capacity = iCapacity;
 }
@@ -132,15 +132,17 @@ QOBString::QOBString(const char* iText) : _text(iText ? iText : "") {}
 
 const char* QOBGetEnv(const char* iName) { return iName ? std::getenv(iName) : nullptr; }
 
+#if defined(QOB_INLINE_UNLOCKER)
+__thread int gQOBOpenUnlockers = 0;
+
+int QOBPLMExtendedNavigationUnlocker::OpenScopes() noexcept { return gQOBOpenUnlockers; }
+#else
 namespace {
-/// Open scopes on this thread. Every walk level opens one: the access is
-/// kept to one instruction on the thread pointer.
-#if defined(__ELF__) && defined(__GNUC__)
-__attribute__((tls_model("initial-exec")))
-#endif
+/// Open scopes on this thread. Every walk level opens one.
 thread_local int tOpenUnlockers = 0;
-}
+}  // namespace
 
 QOBPLMExtendedNavigationUnlocker::QOBPLMExtendedNavigationUnlocker() noexcept { ++tOpenUnlockers; }
 QOBPLMExtendedNavigationUnlocker::~QOBPLMExtendedNavigationUnlocker() { --tOpenUnlockers; }
 int QOBPLMExtendedNavigationUnlocker::OpenScopes() noexcept { return tOpenUnlockers; }
+#endif
