@@ -517,17 +517,40 @@ struct Field {
   Value value;
   std::vector<Value> elements;
   std::size_t count = 0;
-  /// Whether the key is a relation that lists objects: its elements go to
-  /// `targets` as they are read, each as the entry of its name (null for
-  /// JSON null), up to the first faulty one (then `broken`).
+  /// Whether the key is a relation that lists objects: the names of its
+  /// elements go to `targetText` as they are read, one after the other,
+  /// each ending where `targetEnds` says (a JSON null as an empty name, which
+  /// no valid name is), up to the first faulty one (then `broken`). They are
+  /// looked up all at once when the entry is built.
   bool listsTargets = false;
   bool broken = false;
-  std::vector<const Named*> targets;
+  std::string targetText;
+  std::vector<std::size_t> targetEnds;
 
   std::span<const Value> Elements() const noexcept { return {elements.data(), count}; }
   Value& NextElement() {
     if (count == elements.size()) elements.emplace_back();
     return elements[count++];
+  }
+  /// The name of target `iTarget`; empty for a JSON null.
+  std::string_view TargetName(std::size_t iTarget) const noexcept {
+    const std::size_t start = iTarget == 0 ? 0 : targetEnds[iTarget - 1];
+    return std::string_view(targetText).substr(start, targetEnds[iTarget] - start);
+  }
+  void AddTargetName(std::string_view iName) {
+    targetText += iName;
+    targetEnds.push_back(targetText.size());
+  }
+  /// Forgets the targets, and lets go of the buffers of a long list, which
+  /// would otherwise be held to the end of the load.
+  void ClearTargets() {
+    constexpr std::size_t kKeptBytes = std::size_t{16} << 10;
+    if (targetText.capacity() > kKeptBytes) {
+      targetText = {};
+      targetEnds = {};
+    }
+    targetText.clear();
+    targetEnds.clear();
   }
 };
 
@@ -551,16 +574,34 @@ class NameTable {
  public:
   /// The entry of `iName`, added if there is none.
   Named& operator[](std::string_view iName) {
-    if (2 * (_named.size() + 1) > _slots.size()) _Grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
-    const std::size_t mask = _slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = _slots[i];
-      if (slot.entry == 0) {
-        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
-        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
+    _Reserve(1);
+    return _Insert(iName, _Hash(iName));
+  }
+  /// Appends to `oEntries` the entry of each target name of `iField` (null
+  /// for JSON null), adding those there are none of. Each slot is fetched
+  /// some names ahead of its look-up, so that a long list does not wait on
+  /// the memory of each slot in turn (a slot fetched before the table grows
+  /// is only a wasted fetch).
+  void AddAll(const Field& iField, std::vector<const Named*>& oEntries) {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = iField.targetEnds.size();
+    _Reserve(1);
+    std::uint32_t hashes[kAhead] = {};
+    const auto fetch = [&](std::size_t i) {
+      hashes[i % kAhead] = _Hash(iField.TargetName(i));
+      _Prefetch(&_slots[hashes[i % kAhead] & (_slots.size() - 1)]);
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view name = iField.TargetName(i);
+      const std::uint32_t hash = hashes[i % kAhead];
+      if (i + kAhead < count) fetch(i + kAhead);
+      if (name.empty()) {
+        oEntries.push_back(nullptr);
+        continue;
       }
-      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
+      _Reserve(1);
+      oEntries.push_back(&_Insert(name, hash));
     }
   }
   /// The entry of `iName` when it is the one after `iLast` in the order of
@@ -578,6 +619,33 @@ class NameTable {
     std::uint32_t entry = 0;
   };
   static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+  static std::uint32_t _Hash(std::string_view iName) noexcept {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
+  }
+  static void _Prefetch([[maybe_unused]] const void* iAddress) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(iAddress);
+#endif
+  }
+  /// Grows the table until `iMore` names more fit.
+  void _Reserve(std::size_t iMore) {
+    while (2 * (_named.size() + iMore) > _slots.size()) _Grow();
+  }
+  /// The entry of `iName`, whose hash is `iHash`, added if there is none;
+  /// the table has room for it.
+  Named& _Insert(std::string_view iName, std::uint32_t iHash) {
+    const std::uint32_t hash = iHash;
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = _slots[i];
+      if (slot.entry == 0) {
+        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
+        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
+      }
+      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
+    }
+  }
 
   void _Grow() {
     std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
@@ -631,7 +699,7 @@ struct Entry {
     const QOBSceneRelation* relation = FindField(QOBSceneRelations(), iKey);
     field.listsTargets = relation && !std::holds_alternative<QOBSceneRelation::Single>(relation->member);
     field.broken = false;
-    field.targets.clear();
+    field.ClearTargets();
     return field;
   }
 };
@@ -706,8 +774,8 @@ class ObjectBuilder {
   /// that lists objects, as a target.
   void AddTarget(const Entry& iEntry, Field& ioField, const Value& iValue) {
     if (ioField.broken) return;
-    if (iValue.Is(ValueKind::Null)) return ioField.targets.push_back(nullptr);
-    const std::size_t step = 2 + ioField.targets.size();
+    if (iValue.Is(ValueKind::Null)) return ioField.AddTargetName({});
+    const std::size_t step = 2 + ioField.targetEnds.size();
     const auto fault = [&](auto&& iWhat) {
       ioField.broken = true;
       _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
@@ -716,7 +784,7 @@ class ObjectBuilder {
     if (!iValue.Is(ValueKind::String))
       return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
     if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
-    ioField.targets.push_back(&_names[iValue.text]);
+    ioField.AddTargetName(iValue.text);
   }
 
   /// Sets every relation noted, each target checked.
@@ -847,7 +915,7 @@ class ObjectBuilder {
         });
       // The targets before a faulty element are still looked for: a fault
       // of theirs comes first.
-      _targets.insert(_targets.end(), iField.targets.begin(), iField.targets.end());
+      _names.AddAll(iField, _targets);
     }
     pending.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
     _pending.push_back(pending);
