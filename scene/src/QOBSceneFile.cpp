@@ -577,13 +577,23 @@ class NameTable {
     _Reserve(1);
     return _Insert(iName, _Hash(iName));
   }
+  /// How many names ahead AddAll fetches slots.
+  static constexpr std::size_t kAhead = 8;
+
+  /// Readies the look-up of `iName`, target `iTarget` of a list to be
+  /// looked up with AddAll: the slot of one of the first targets is fetched
+  /// now, so that the look-up, soon after, need not wait for it. AddAll
+  /// fetches the others' as it goes: fetched now, a long list's slots would
+  /// be gone from the caches by then.
+  void Expect(std::string_view iName, std::size_t iTarget) noexcept {
+    if (iTarget < kAhead && !_slots.empty()) _Prefetch(&_slots[_Hash(iName) & (_slots.size() - 1)]);
+  }
   /// Appends to `oEntries` the entry of each target name of `iField` (null
   /// for JSON null), adding those there are none of. Each slot is fetched
   /// some names ahead of its look-up, so that a long list does not wait on
   /// the memory of each slot in turn (a slot fetched before the table grows
   /// is only a wasted fetch).
   void AddAll(const Field& iField, std::vector<const Named*>& oEntries) {
-    constexpr std::size_t kAhead = 8;
     const std::size_t count = iField.targetEnds.size();
     _Reserve(1);
     std::uint32_t hashes[kAhead] = {};
@@ -784,6 +794,7 @@ class ObjectBuilder {
     if (!iValue.Is(ValueKind::String))
       return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
     if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
+    _names.Expect(iValue.text, ioField.targetEnds.size());
     ioField.AddTargetName(iValue.text);
   }
 
