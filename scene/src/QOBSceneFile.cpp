@@ -518,39 +518,33 @@ struct Field {
   std::vector<Value> elements;
   std::size_t count = 0;
   /// Whether the key is a relation that lists objects: the names of its
-  /// elements go to `targetText` as they are read, one after the other,
-  /// each ending where `targetEnds` says (a JSON null as an empty name, which
-  /// no valid name is), up to the first faulty one (then `broken`). They are
-  /// looked up all at once when the entry is built.
+  /// elements go to `targetText` as they are read, `targetCount` of them,
+  /// each ended by a NUL byte (which the parse refuses in any string), a
+  /// JSON null as an empty name (which no valid name is), up to the first
+  /// faulty one (then `broken`). They are looked up all at once when the
+  /// entry is built.
   bool listsTargets = false;
   bool broken = false;
   std::string targetText;
-  std::vector<std::size_t> targetEnds;
+  std::size_t targetCount = 0;
 
   std::span<const Value> Elements() const noexcept { return {elements.data(), count}; }
   Value& NextElement() {
     if (count == elements.size()) elements.emplace_back();
     return elements[count++];
   }
-  /// The name of target `iTarget`; empty for a JSON null.
-  std::string_view TargetName(std::size_t iTarget) const noexcept {
-    const std::size_t start = iTarget == 0 ? 0 : targetEnds[iTarget - 1];
-    return std::string_view(targetText).substr(start, targetEnds[iTarget] - start);
-  }
   void AddTargetName(std::string_view iName) {
     targetText += iName;
-    targetEnds.push_back(targetText.size());
+    targetText += '\0';
+    ++targetCount;
   }
-  /// Forgets the targets, and lets go of the buffers of a long list, which
+  /// Forgets the targets, and lets go of the buffer of a long list, which
   /// would otherwise be held to the end of the load.
   void ClearTargets() {
     constexpr std::size_t kKeptBytes = std::size_t{16} << 10;
-    if (targetText.capacity() > kKeptBytes) {
-      targetText = {};
-      targetEnds = {};
-    }
+    if (targetText.capacity() > kKeptBytes) targetText = {};
     targetText.clear();
-    targetEnds.clear();
+    targetCount = 0;
   }
 };
 
@@ -594,16 +588,23 @@ class NameTable {
   /// the memory of each slot in turn (a slot fetched before the table grows
   /// is only a wasted fetch).
   void AddAll(const Field& iField, std::vector<const Named*>& oEntries) {
-    const std::size_t count = iField.targetEnds.size();
+    const std::size_t count = iField.targetCount;
     _Reserve(1);
+    // The names from the next one to fetch; the names fetched, with their
+    // hashes, until they are looked up.
+    std::string_view ahead = iField.targetText;
+    std::string_view names[kAhead];
     std::uint32_t hashes[kAhead] = {};
     const auto fetch = [&](std::size_t i) {
-      hashes[i % kAhead] = _Hash(iField.TargetName(i));
+      const std::size_t end = ahead.find('\0');
+      names[i % kAhead] = ahead.substr(0, end);
+      ahead.remove_prefix(end + 1);
+      hashes[i % kAhead] = _Hash(names[i % kAhead]);
       _Prefetch(&_slots[hashes[i % kAhead] & (_slots.size() - 1)]);
     };
     for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view name = iField.TargetName(i);
+      const std::string_view name = names[i % kAhead];
       const std::uint32_t hash = hashes[i % kAhead];
       if (i + kAhead < count) fetch(i + kAhead);
       if (name.empty()) {
@@ -700,6 +701,12 @@ struct Entry {
   std::size_t count = 0;
 
   std::span<const Field> Fields() const noexcept { return {fields.data(), count}; }
+  /// Forgets the fields once the entry is built, letting go of the buffers
+  /// of a long list of targets, which the next entries might not reuse.
+  void Clear() {
+    for (Field& field : std::span(fields.data(), count)) field.ClearTargets();
+    count = 0;
+  }
   Field& NextField(const std::string& iKey) {
     if (count == fields.size()) fields.emplace_back();
     Field& field = fields[count++];
@@ -785,7 +792,7 @@ class ObjectBuilder {
   void AddTarget(const Entry& iEntry, Field& ioField, const Value& iValue) {
     if (ioField.broken) return;
     if (iValue.Is(ValueKind::Null)) return ioField.AddTargetName({});
-    const std::size_t step = 2 + ioField.targetEnds.size();
+    const std::size_t step = 2 + ioField.targetCount;
     const auto fault = [&](auto&& iWhat) {
       ioField.broken = true;
       _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
@@ -794,7 +801,7 @@ class ObjectBuilder {
     if (!iValue.Is(ValueKind::String))
       return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
     if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
-    _names.Expect(iValue.text, ioField.targetEnds.size());
+    _names.Expect(iValue.text, ioField.targetCount);
     ioField.AddTargetName(iValue.text);
   }
 
@@ -1263,7 +1270,7 @@ class SceneStream {
   void _EndEntry() {
     _inEntry = _inField = false;
     _objects.Build(_entry);
-    _entry.count = 0;
+    _entry.Clear();
   }
 
   void _NextValue() {
