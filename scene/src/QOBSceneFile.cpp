@@ -517,17 +517,34 @@ struct Field {
   Value value;
   std::vector<Value> elements;
   std::size_t count = 0;
-  /// Whether the key is a relation that lists objects: its elements go to
-  /// `targets` as they are read, each as the entry of its name (null for
-  /// JSON null), up to the first faulty one (then `broken`).
+  /// Whether the key is a relation that lists objects: the names of its
+  /// elements go to `targetText` as they are read, `targetCount` of them,
+  /// each ended by a NUL byte (which the parse refuses in any string), a
+  /// JSON null as an empty name (which no valid name is), up to the first
+  /// faulty one (then `broken`). They are looked up all at once when the
+  /// entry is built.
   bool listsTargets = false;
   bool broken = false;
-  std::vector<const Named*> targets;
+  std::string targetText;
+  std::size_t targetCount = 0;
 
   std::span<const Value> Elements() const noexcept { return {elements.data(), count}; }
   Value& NextElement() {
     if (count == elements.size()) elements.emplace_back();
     return elements[count++];
+  }
+  void AddTargetName(std::string_view iName) {
+    targetText += iName;
+    targetText += '\0';
+    ++targetCount;
+  }
+  /// Forgets the targets, and lets go of the buffer of a long list, which
+  /// would otherwise be held to the end of the load.
+  void ClearTargets() {
+    constexpr std::size_t kKeptBytes = std::size_t{16} << 10;
+    if (targetText.capacity() > kKeptBytes) targetText = {};
+    targetText.clear();
+    targetCount = 0;
   }
 };
 
@@ -551,16 +568,51 @@ class NameTable {
  public:
   /// The entry of `iName`, added if there is none.
   Named& operator[](std::string_view iName) {
-    if (2 * (_named.size() + 1) > _slots.size()) _Grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
-    const std::size_t mask = _slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = _slots[i];
-      if (slot.entry == 0) {
-        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
-        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
+    _Reserve(1);
+    return _Insert(iName, _Hash(iName));
+  }
+  /// How many names ahead AddAll fetches slots.
+  static constexpr std::size_t kAhead = 8;
+
+  /// Readies the look-up of `iName`, target `iTarget` of a list to be
+  /// looked up with AddAll: the slot of one of the first targets is fetched
+  /// now, so that the look-up, soon after, need not wait for it. AddAll
+  /// fetches the others' as it goes: fetched now, a long list's slots would
+  /// be gone from the caches by then.
+  void Expect(std::string_view iName, std::size_t iTarget) noexcept {
+    if (iTarget < kAhead && !_slots.empty()) _Prefetch(&_slots[_Hash(iName) & (_slots.size() - 1)]);
+  }
+  /// Appends to `oEntries` the entry of each target name of `iField` (null
+  /// for JSON null), adding those there are none of. Each slot is fetched
+  /// some names ahead of its look-up, so that a long list does not wait on
+  /// the memory of each slot in turn (a slot fetched before the table grows
+  /// is only a wasted fetch).
+  void AddAll(const Field& iField, std::vector<const Named*>& oEntries) {
+    const std::size_t count = iField.targetCount;
+    _Reserve(1);
+    // The names from the next one to fetch; the names fetched, with their
+    // hashes, until they are looked up.
+    std::string_view ahead = iField.targetText;
+    std::string_view names[kAhead];
+    std::uint32_t hashes[kAhead] = {};
+    const auto fetch = [&](std::size_t i) {
+      const std::size_t end = ahead.find('\0');
+      names[i % kAhead] = ahead.substr(0, end);
+      ahead.remove_prefix(end + 1);
+      hashes[i % kAhead] = _Hash(names[i % kAhead]);
+      _Prefetch(&_slots[hashes[i % kAhead] & (_slots.size() - 1)]);
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view name = names[i % kAhead];
+      const std::uint32_t hash = hashes[i % kAhead];
+      if (i + kAhead < count) fetch(i + kAhead);
+      if (name.empty()) {
+        oEntries.push_back(nullptr);
+        continue;
       }
-      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
+      _Reserve(1);
+      oEntries.push_back(&_Insert(name, hash));
     }
   }
   /// The entry of `iName` when it is the one after `iLast` in the order of
@@ -578,6 +630,33 @@ class NameTable {
     std::uint32_t entry = 0;
   };
   static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+  static std::uint32_t _Hash(std::string_view iName) noexcept {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
+  }
+  static void _Prefetch([[maybe_unused]] const void* iAddress) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(iAddress);
+#endif
+  }
+  /// Grows the table until `iMore` names more fit.
+  void _Reserve(std::size_t iMore) {
+    while (2 * (_named.size() + iMore) > _slots.size()) _Grow();
+  }
+  /// The entry of `iName`, whose hash is `iHash`, added if there is none;
+  /// the table has room for it.
+  Named& _Insert(std::string_view iName, std::uint32_t iHash) {
+    const std::uint32_t hash = iHash;
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = _slots[i];
+      if (slot.entry == 0) {
+        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
+        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
+      }
+      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
+    }
+  }
 
   void _Grow() {
     std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
@@ -622,6 +701,12 @@ struct Entry {
   std::size_t count = 0;
 
   std::span<const Field> Fields() const noexcept { return {fields.data(), count}; }
+  /// Forgets the fields once the entry is built, letting go of the buffers
+  /// of a long list of targets, which the next entries might not reuse.
+  void Clear() {
+    for (Field& field : std::span(fields.data(), count)) field.ClearTargets();
+    count = 0;
+  }
   Field& NextField(const std::string& iKey) {
     if (count == fields.size()) fields.emplace_back();
     Field& field = fields[count++];
@@ -631,7 +716,7 @@ struct Entry {
     const QOBSceneRelation* relation = FindField(QOBSceneRelations(), iKey);
     field.listsTargets = relation && !std::holds_alternative<QOBSceneRelation::Single>(relation->member);
     field.broken = false;
-    field.targets.clear();
+    field.ClearTargets();
     return field;
   }
 };
@@ -706,8 +791,8 @@ class ObjectBuilder {
   /// that lists objects, as a target.
   void AddTarget(const Entry& iEntry, Field& ioField, const Value& iValue) {
     if (ioField.broken) return;
-    if (iValue.Is(ValueKind::Null)) return ioField.targets.push_back(nullptr);
-    const std::size_t step = 2 + ioField.targets.size();
+    if (iValue.Is(ValueKind::Null)) return ioField.AddTargetName({});
+    const std::size_t step = 2 + ioField.targetCount;
     const auto fault = [&](auto&& iWhat) {
       ioField.broken = true;
       _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
@@ -716,7 +801,8 @@ class ObjectBuilder {
     if (!iValue.Is(ValueKind::String))
       return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
     if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
-    ioField.targets.push_back(&_names[iValue.text]);
+    _names.Expect(iValue.text, ioField.targetCount);
+    ioField.AddTargetName(iValue.text);
   }
 
   /// Sets every relation noted, each target checked.
@@ -847,7 +933,7 @@ class ObjectBuilder {
         });
       // The targets before a faulty element are still looked for: a fault
       // of theirs comes first.
-      _targets.insert(_targets.end(), iField.targets.begin(), iField.targets.end());
+      _names.AddAll(iField, _targets);
     }
     pending.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
     _pending.push_back(pending);
@@ -1184,7 +1270,7 @@ class SceneStream {
   void _EndEntry() {
     _inEntry = _inField = false;
     _objects.Build(_entry);
-    _entry.count = 0;
+    _entry.Clear();
   }
 
   void _NextValue() {
