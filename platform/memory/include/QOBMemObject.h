@@ -193,6 +193,9 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// The rarely set fields, to read: the defaults while none was written.
   /// Makes nothing.
   const QOBMemRareFields& Rare() const noexcept { return _rare ? *_rare : _kNoRareFields; }
+  /// Whether the object made its rarely set fields (a field of them was
+  /// written).
+  bool HasRareFields() const noexcept { return _rare != nullptr; }
   /// The rarely set fields, to write: makes them, at their defaults, on the
   /// first call.
   QOBMemRareFields& EditRare() {
