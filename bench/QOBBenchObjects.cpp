@@ -28,9 +28,9 @@ void BuildFlat(QOBMemScene& ioScene, int iCount) {
 /// Builds the components set and `iCount` components into `ioScene`.
 void BuildComponents(QOBMemScene& ioScene, int iCount) {
   QOBMemObject& set = ioScene.Add("Set", {QOBMemInterface::ComponentsSet});
-  set.components.reserve(static_cast<std::size_t>(iCount));
+  set.EditRare().components.reserve(static_cast<std::size_t>(iCount));
   for (int i = 1; i <= iCount; ++i)
-    set.components.push_back(&ioScene.Add("C" + std::to_string(i), {QOBMemInterface::Component}));
+    set.EditRare().components.push_back(&ioScene.Add("C" + std::to_string(i), {QOBMemInterface::Component}));
 }
 
 /// Weighs the scene that `iBuild` makes of `state.range(0)` objects.

@@ -95,7 +95,7 @@ std::unique_ptr<NodeStructure> BuildNodes(int iDepth) {
       if (d == iDepth)
         node.childEntities.push_back(&PartShape(s, name));
       else
-        node.children = below;
+        node.EditRare().children = below;
       level.push_back(&node);
     }
     below = std::move(level);
@@ -132,7 +132,7 @@ std::unique_ptr<FrameRootsStructure> BuildFrameRoots(int iCandidates) {
     QOBMemObject* leaf = &s.Add(name + ".ref", {NavReference, Component});
     for (int level = kFakeLevels; level >= 0; --level) {
       QOBMemObject& fake = s.Add(level == 0 ? name : name + ".f" + std::to_string(level), {NavigateObject});
-      fake.children = std::vector<QOBMemObject*>{leaf};
+      fake.EditRare().children = std::vector<QOBMemObject*>{leaf};
       leaf = &fake;
     }
     structure->helper.candidates.push_back(leaf->Unknown());
@@ -146,15 +146,15 @@ std::unique_ptr<CopyRootsStructure> BuildCopyRoots(int iSelected) {
   auto structure = std::make_unique<CopyRootsStructure>();
   QOBMemScene& s = structure->scene;
   QOBMemObject& area = s.Add("Session", {NavReference, Component, LomObject, Alias, OccurrenceNavigate});
-  area.alias = "Session_Working_Area";
-  area.supports = {"ZALFLD_FolderRootReference"};
+  area.EditRare().alias = "Session_Working_Area";
+  area.EditRare().supports = {"ZALFLD_FolderRootReference"};
   QOBMemObject& other = s.Add("Session.Drafts", {OccurrenceNavigate, Alias});
-  other.alias = "Drafts";
+  other.EditRare().alias = "Drafts";
   QOBMemObject& selection = s.Add("Session.Selection", {OccurrenceNavigate, Alias});
-  selection.alias = "Selected Objects";
-  area.childNavigations = {&other, &selection};
+  selection.EditRare().alias = "Selected Objects";
+  area.EditRare().childNavigations = {&other, &selection};
   for (int i = 0; i < iSelected; ++i)
-    selection.childNavigations.push_back(&s.Add("S" + std::to_string(i), {OccurrenceNavigate, Component}));
+    selection.EditRare().childNavigations.push_back(&s.Add("S" + std::to_string(i), {OccurrenceNavigate, Component}));
   s.frame.navigatorWindow = true;
   s.frame.navigatorRoot = &area;
   structure->nodes = iSelected;
@@ -176,7 +176,7 @@ std::unique_ptr<NodeStructure> BuildNodeChain(int iLevels) {
   auto structure = std::make_unique<NodeStructure>();
   const auto chain = AddChain(structure->scene, iLevels, {NavigateObject, Component},
                               [](QOBMemObject& ioParent, QOBMemObject& ioChild) {
-                                ioParent.children = std::vector<QOBMemObject*>{&ioChild};
+                                ioParent.EditRare().children = std::vector<QOBMemObject*>{&ioChild};
                               });
   structure->root = chain.front();
   structure->nodes = iLevels;
@@ -188,9 +188,9 @@ std::unique_ptr<FrameRootsStructure> BuildFakeNodeChain(int iLevels) {
   auto structure = std::make_unique<FrameRootsStructure>();
   QOBMemScene& s = structure->scene;
   const auto chain = AddChain(s, iLevels, {NavigateObject}, [](QOBMemObject& ioParent, QOBMemObject& ioChild) {
-    ioParent.children = std::vector<QOBMemObject*>{&ioChild};
+    ioParent.EditRare().children = std::vector<QOBMemObject*>{&ioChild};
   });
-  chain.back()->children = std::vector<QOBMemObject*>{&s.Add("Real", {Component})};
+  chain.back()->EditRare().children = std::vector<QOBMemObject*>{&s.Add("Real", {Component})};
   s.frame.layout = true;
   s.frame.layoutWindow = true;
   s.frame.content = &s.Add("Content", {NavigateObject});

@@ -36,20 +36,20 @@ void Build(QOBMemScene& scene) {
   bikeOcc.instanceOfOccurrence = &bikeInst;
   bikeOcc.childOccurrences = {&wheelOcc};
   bikeOcc.repOccurrences = {&bodyOcc};
-  bikeOcc.children = std::vector<QOBMemObject*>{&manualInst};
-  bike.plmType = "Product";
+  bikeOcc.EditRare().children = std::vector<QOBMemObject*>{&manualInst};
+  bike.EditRare().plmType = "Product";
   bike.childEntities = {&bodyInst};
   bikeInst.referenceOfInstance = &bike;
   wheelOcc.referenceOfOccurrence = &wheel;
   wheelOcc.instanceOfOccurrence = &wheelInst;
-  wheel.plmType = "Part";
+  wheel.EditRare().plmType = "Part";
   wheel.childEntities = {&rimInst};
   wheelInst.referenceOfInstance = &wheel;
   bodyInst.repReferenceOfRepInstance = &body;
   bodyOcc.repInstanceOfRepOccurrence = &bodyInst;
   rimInst.repReferenceOfRepInstance = &rim;
   rimInst.onceInstanciable = true;
-  manual.plmType = "Manual";
+  manual.EditRare().plmType = "Manual";
   manualInst.referenceOfInstance = &manual;
   scene.AddPLMType("Product", std::nullopt);
   scene.AddPLMType("Part", std::nullopt);
@@ -63,19 +63,19 @@ void Build(QOBMemScene& scene) {
   QOBMemObject& specs = add("Specs", {NavReference, Component, LomObject, Alias});
   QOBMemObject& group = add("Group", {NavigateObject});
   QOBMemObject& frame = add("Frame", {NavReference, Component, LomObject});
-  desk.children = std::vector<QOBMemObject*>{&bikeOcc, &session, &specs, &group};
-  session.supports = {"ZALFLD_FolderRootReference"};
-  session.alias = "Session_Working_Area";
-  session.childNavigations = {&selection};
-  selection.alias = "Selected Objects";
-  selection.childNavigations = {&saddle};
-  specs.supports = {"ZALFLD_FolderReference"};
-  specs.alias = "Specifications";
-  group.children = std::vector<QOBMemObject*>{&frame};
+  desk.EditRare().children = std::vector<QOBMemObject*>{&bikeOcc, &session, &specs, &group};
+  session.EditRare().supports = {"ZALFLD_FolderRootReference"};
+  session.EditRare().alias = "Session_Working_Area";
+  session.EditRare().childNavigations = {&selection};
+  selection.EditRare().alias = "Selected Objects";
+  selection.EditRare().childNavigations = {&saddle};
+  specs.EditRare().supports = {"ZALFLD_FolderReference"};
+  specs.EditRare().alias = "Specifications";
+  group.EditRare().children = std::vector<QOBMemObject*>{&frame};
 
   // A navigator window's root: a set of components.
   QOBMemObject& set = add("Set", {ComponentsSet, Component});
-  set.components = {&bike, &frame};
+  set.EditRare().components = {&bike, &frame};
 
   scene.frame.layout = true;
   scene.frame.layoutWindow = true;

@@ -22,9 +22,9 @@ int main() {
   QOBMemObject& manual = scene.Add("Manual.1", {NavInstance, Component});
   QOBMemObject& manualReference = scene.Add("Manual", {NavReference, Component});
   bike.childOccurrences = {&wheel};
-  bike.children = std::vector<QOBMemObject*>{&manual};
+  bike.EditRare().children = std::vector<QOBMemObject*>{&manual};
   manual.referenceOfInstance = &manualReference;
-  manualReference.plmType = "Manual";
+  manualReference.EditRare().plmType = "Manual";
   scene.AddPLMType("Document", std::nullopt);
   scene.AddPLMType("Manual", "Document");
 

@@ -1,6 +1,7 @@
 // In-memory platform objects.
 #include "QOBMemObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -245,6 +246,13 @@ QOBMemObject* QOBMemObject::_New(QOBMemScene& iScene, std::size_t iIndex, std::s
   return object;
 }
 
+// An object answers to no QOBIType, the last interface number, and keeps no
+// place of a part for it.
+static_assert(IID_QOBIType.Index == QOBInterfaceCount - 1);
+static_assert(std::ranges::all_of(QOBMemAllInterfaces, [](QOBMemInterface iInterface) {
+  return static_cast<std::uint32_t>(iInterface) < IID_QOBIType.Index;
+}));
+
 // The parts go right after the object, in the order of their interfaces'
 // numbers; making them cannot fail.
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
@@ -260,6 +268,10 @@ QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string 
 
 // The parts need no destruction.
 QOBMemObject::~QOBMemObject() = default;
+
+// Made before any code runs, so that an object made during static
+// initialisation reads it made too.
+constinit const QOBMemRareFields QOBMemObject::_kNoRareFields{};
 
 QOBMemObject* QOBMemObject::_OwnerOfPart(QOBBaseUnknown* iPointer, const std::type_info& iType) noexcept {
   return Parts::OwnerOf(iPointer, iType);
@@ -366,15 +378,16 @@ HRESULT QOBMemObject::GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRep
 }
 
 HRESULT QOBMemObject::GetReferenceComponent(QOBIPLMComponent*& oComponent) {
-  return _Yield("GetReferenceComponent", referenceComponent, oComponent);
+  return _Yield("GetReferenceComponent", Rare().referenceComponent, oComponent);
 }
 
 HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
-  return _Yield("GetInstanceComponent", instanceComponent, oComponent);
+  return _Yield("GetInstanceComponent", Rare().instanceComponent, oComponent);
 }
 
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
   _scene->RecordCall("GetChildrenList", _name);
+  const QOBMemOptionalList<QOBMemObject*>& children = Rare().children;
   if (!children) return nullptr;
   _scene->CountElements(children->size(), "GetChildrenList", _name);
   auto list = std::make_unique<ChildrenList>(*_scene, children->size());
@@ -384,15 +397,15 @@ QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
 
 QOBUnicodeString QOBMemObject::GetAliasText() {
   _scene->RecordCall("GetAliasText", _name);
-  return QOBUnicodeString(alias.c_str());
+  return QOBUnicodeString(Rare().alias.c_str());
 }
 
 HRESULT QOBMemObject::GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int) {
-  _HandOut<QOBIImmOccurrenceNavigate>("GetChildNavigations", childNavigations, oChildren);
-  return childNavigationsResult;
+  _HandOut<QOBIImmOccurrenceNavigate>("GetChildNavigations", Rare().childNavigations, oChildren);
+  return Rare().childNavigationsResult;
 }
 
 HRESULT QOBMemObject::ListComponents(QOBListPtrQOBIPLMComponent& oComponents) {
-  _HandOut<QOBIPLMComponent>("ListComponents", components, oComponents);
-  return listComponentsResult;
+  _HandOut<QOBIPLMComponent>("ListComponents", Rare().components, oComponents);
+  return Rare().listComponentsResult;
 }

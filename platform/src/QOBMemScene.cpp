@@ -151,7 +151,7 @@ struct QOBMemScene::FrameObjects {
 
 QOBMemScene::QOBMemScene()
     : _strict(StrictByDefault()),
-      _byName(16, 0),
+      _byName(16),
       _frameObjects(std::make_unique<FrameObjects>(*this)),
       _standIn(new QOBMemScene(StandInTag{})) {
   if constexpr (kChecksThreads) _threadCheck = std::make_unique<ThreadCheck>();
@@ -160,7 +160,7 @@ QOBMemScene::QOBMemScene()
 }
 
 QOBMemScene::QOBMemScene(StandInTag)
-    : _strict(false), _byName(16, 0), _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
+    : _strict(false), _byName(16), _frameObjects(std::make_unique<FrameObjects>(*this)), _destroyed(true) {
   _UpdateSlow();
 }
 
@@ -201,7 +201,9 @@ void QOBMemScene::_Unhold() noexcept {
 }
 
 QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) {
-  if (_byName[_SlotOf(iName)] != 0) throw std::invalid_argument("an object named \"" + iName + "\" exists already");
+  const std::uint32_t hash = _HashOf(iName);
+  if (_byName[_SlotOf(iName, hash)].position != 0)
+    throw std::invalid_argument("an object named \"" + iName + "\" exists already");
   if (_objects.size() >= UINT32_MAX - 1) throw std::length_error("a scene holds fewer than 2^32 - 1 objects");
   _ReserveName();
   const std::size_t index = _objects.size();
@@ -213,12 +215,13 @@ QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) 
     throw;
   }
   _objects.back()->_watchedQueries = _strict || _countQueries;
-  _byName[_SlotOf(_objects.back()->Name())] = static_cast<std::uint32_t>(index + 1);
+  // The name is new: it goes into the first empty slot of its probe.
+  _byName[_EmptySlotOf(hash)] = {static_cast<std::uint32_t>(index + 1), hash};
   return *_objects.back();
 }
 
 QOBMemObject* QOBMemScene::Find(std::string_view iName) const {
-  const std::uint32_t position = _byName[_SlotOf(iName)];
+  const std::uint32_t position = _byName[_SlotOf(iName, _HashOf(iName))].position;
   return position == 0 ? nullptr : _objects[position - 1];
 }
 
@@ -229,21 +232,35 @@ const std::string& QOBMemScene::_NameAt(std::size_t iIndex) const noexcept {
   return where == _freedNames.end() ? kUnknown : where->second;
 }
 
-std::size_t QOBMemScene::_SlotOf(std::string_view iName) const noexcept {
+std::uint32_t QOBMemScene::_HashOf(std::string_view iName) noexcept {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
+}
+
+std::size_t QOBMemScene::_SlotOf(std::string_view iName, std::uint32_t iHash) const noexcept {
   const std::size_t mask = _byName.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(iName) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t position = _byName[slot];
-    if (position == 0 || _NameAt(position - 1) == iName) return slot;
+  for (std::size_t slot = iHash & mask;; slot = (slot + 1) & mask) {
+    const NameSlot& entry = _byName[slot];
+    if (entry.position == 0) return slot;
+    // Only a slot of the same hash reads a name, and so an object.
+    if (entry.hash == iHash && _NameAt(entry.position - 1) == iName) return slot;
   }
 }
 
+std::size_t QOBMemScene::_EmptySlotOf(std::uint32_t iHash) const noexcept {
+  const std::size_t mask = _byName.size() - 1;
+  std::size_t slot = iHash & mask;
+  while (_byName[slot].position != 0) slot = (slot + 1) & mask;
+  return slot;
+}
+
 void QOBMemScene::_ReserveName() {
-  if (2 * (_objects.size() + 1) <= _byName.size()) return;
-  std::vector<std::uint32_t> grown(2 * _byName.size(), 0);
+  if (4 * (_objects.size() + 1) <= 3 * _byName.size()) return;
+  std::vector<NameSlot> grown(2 * _byName.size());
   std::swap(grown, _byName);
-  // Every object of the old table, freed ones too, goes into the new one.
-  for (const std::uint32_t position : grown)
-    if (position != 0) _byName[_SlotOf(_NameAt(position - 1))] = position;
+  // Every object of the old table, freed ones too, goes into the new one,
+  // placed by the hash its slot keeps: no name is read.
+  for (const NameSlot& entry : grown)
+    if (entry.position != 0) _byName[_EmptySlotOf(entry.hash)] = entry;
 }
 
 void QOBMemScene::AddPLMType(std::string iType, std::optional<std::string> iParent) {

@@ -49,9 +49,9 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
   if (scene) scene->RecordCall("DoesObjectSupportsType", NameOrNone(object), typeName);
   if (!object || !iType) return E_FAIL;
   bool supported = false;
-  for (const std::string& name : object->supports) supported = supported || name == typeName;
+  for (const std::string& name : object->Rare().supports) supported = supported || name == typeName;
   oSupports = supported ? 1 : 0;
-  return object->supportsResult;
+  return object->Rare().supportsResult;
 }
 
 HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& iComponent, unsigned char& oOnce) {
@@ -67,7 +67,7 @@ QOBPLMTypeH::QOBPLMTypeH(QOBIPLMComponent* iComponent) {
   QOBMemObject* object = QOBMemObject::ForCall(iComponent, "QOBPLMTypeH");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   if (scene) scene->RecordCall("QOBPLMTypeH", NameOrNone(object));
-  if (object) _name = object->plmType;
+  if (object) _name = object->Rare().plmType;
 }
 
 QOBPLMTypeH::QOBPLMTypeH(const char* iTypeName, QOBPLMRepositoryName) : _name(iTypeName ? iTypeName : "") {

@@ -15,10 +15,10 @@
 /// One relation: its scene-file name, the interface its object needs, the
 /// one each target must answer to (none: anything), and the field.
 struct QOBSceneRelation {
-  using Single = QOBMemObject* QOBMemObject::*;
-  using List = QOBMemList<QOBMemObject*> QOBMemObject::*;
+  using Single = QOBMemField<QOBMemObject*>;
+  using List = QOBMemField<QOBMemList<QOBMemObject*>>;
   /// `children`, where no list and an empty list differ.
-  using OptionalList = QOBMemOptionalList<QOBMemObject*> QOBMemObject::*;
+  using OptionalList = QOBMemField<QOBMemOptionalList<QOBMemObject*>>;
 
   std::string_view key;
   QOBMemInterface needs;

@@ -13,16 +13,16 @@ namespace QOBSceneFields {
 struct CodeField {
   std::string_view key;
   QOBMemInterface needs;
-  HRESULT QOBMemObject::*member;
+  QOBMemField<HRESULT> member;
 };
 
 /// The result-code fields, in the order of the format.
 inline constexpr CodeField kCodeFields[] = {
     {"repOccurrencesResult", QOBMemInterface::NavOccurrence, &QOBMemObject::repOccurrencesResult},
-    {"childNavigationsResult", QOBMemInterface::OccurrenceNavigate, &QOBMemObject::childNavigationsResult},
-    {"listComponentsResult", QOBMemInterface::ComponentsSet, &QOBMemObject::listComponentsResult},
+    {"childNavigationsResult", QOBMemInterface::OccurrenceNavigate, &QOBMemRareFields::childNavigationsResult},
+    {"listComponentsResult", QOBMemInterface::ComponentsSet, &QOBMemRareFields::listComponentsResult},
     // DoesObjectSupportsType is asked of a QOBILomObject, like `supports`.
-    {"supportsResult", QOBMemInterface::LomObject, &QOBMemObject::supportsResult},
+    {"supportsResult", QOBMemInterface::LomObject, &QOBMemRareFields::supportsResult},
 };
 
 /// The PLM types that a scene has as root types unless it lists them.

@@ -955,9 +955,9 @@ class ObjectBuilder {
         [&](auto iMember) {
           using Member = decltype(iMember);
           if constexpr (std::is_same_v<Member, QOBSceneRelation::Single>)
-            iPending.object->*iMember = targets.empty() ? nullptr : targets.front();
+            iMember.In(*iPending.object) = targets.empty() ? nullptr : targets.front();
           else
-            iPending.object->*iMember = std::move(targets);
+            iMember.In(*iPending.object) = std::move(targets);
         },
         relation.member);
   }
@@ -992,7 +992,7 @@ class ObjectBuilder {
     const auto wrong = [&](auto&& iWhat) { _Wrong(oObject, iIndex, iField, 1, iWhat); };
     if (value.Is(ValueKind::String)) {
       for (const auto& [name, code] : kCodeNames)
-        if (value.text == name) return void(oObject.*iCode.member = code);
+        if (value.text == name) return void(iCode.member.In(oObject) = code);
       return wrong([&] { return QOBSafeQuote(value.text) + " is no result code; a code is " + kExpected; });
     }
     if (!value.Is(ValueKind::Number)) return wrong([&] { return "must be " + kExpected + ", not " + KindText(value.kind); });
@@ -1001,7 +1001,8 @@ class ObjectBuilder {
                                                 value.integer <= std::numeric_limits<std::int32_t>::max();
     if (!inRange)
       return wrong([&] { return value.NumberText() + " is outside the 32-bit signed range of a result code"; });
-    oObject.*iCode.member = static_cast<HRESULT>(value.isUnsigned ? static_cast<std::int64_t>(value.natural) : value.integer);
+    iCode.member.In(oObject) =
+        static_cast<HRESULT>(value.isUnsigned ? static_cast<std::int64_t>(value.natural) : value.integer);
   }
 
   void _ReadAnswer(QOBMemObject& oObject, std::size_t iIndex, const Field& iField) {
@@ -1013,7 +1014,7 @@ class ObjectBuilder {
     };
     const std::string_view key = iField.key;
     if (key == "alias") {
-      if (expect(ValueKind::String, "a string")) oObject.alias = value.text;
+      if (expect(ValueKind::String, "a string")) oObject.EditRare().alias = value.text;
     } else if (key == "supports") {
       if (!expect(ValueKind::Array, "an array of names")) return;
       std::vector<std::string> names;
@@ -1023,9 +1024,10 @@ class ObjectBuilder {
         if (!name) return;
         names.push_back(*name);
       }
-      oObject.supports = std::move(names);
+      oObject.EditRare().supports = std::move(names);
     } else if (key == "plmType") {
-      if (const std::string* name = _Name(oObject, iIndex, iField, 1, value, "a type name")) oObject.plmType = *name;
+      if (const std::string* name = _Name(oObject, iIndex, iField, 1, value, "a type name"))
+        oObject.EditRare().plmType = *name;
     } else if (key == "onceInstanciable") {
       if (expect(ValueKind::Boolean, "true or false")) oObject.onceInstanciable = value.flag;
     } else if (key == "baseObject") {
@@ -1442,18 +1444,19 @@ std::unique_ptr<std::FILE, QOBSceneFileText::Closer> OpenToRead(const std::files
 /// Appends the warnings about the strings of an object that the library
 /// looks for: its alias, its PLM type and the knowledge types it supports.
 void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::vector<QOBSceneWarning>& ioWarnings) {
-  if (!iObject.alias.empty()) {
+  if (!iObject.Rare().alias.empty()) {
     const Place alias = iPlace.Key("alias");
-    WarnOfNearMiss(ioWarnings, alias, iObject.alias, kSelectionAlias);
-    if (QOBNearlyContains(iObject.alias, kWorkingAreaMarker))
-      ioWarnings.push_back({alias.Text(), QOBSafeQuote(iObject.alias) + " does not contain " +
+    WarnOfNearMiss(ioWarnings, alias, iObject.Rare().alias, kSelectionAlias);
+    if (QOBNearlyContains(iObject.Rare().alias, kWorkingAreaMarker))
+      ioWarnings.push_back({alias.Text(), QOBSafeQuote(iObject.Rare().alias) + " does not contain " +
                                               QOBSafeQuote(kWorkingAreaMarker) +
                                               ", which the library looks for, but something near it"});
   }
-  if (!iObject.plmType.empty()) WarnOfNearMiss(ioWarnings, iPlace.Key("plmType"), iObject.plmType, kDocumentTypes);
+  if (!iObject.Rare().plmType.empty())
+    WarnOfNearMiss(ioWarnings, iPlace.Key("plmType"), iObject.Rare().plmType, kDocumentTypes);
   const Place supports = iPlace.Key("supports");
-  for (std::size_t i = 0; i < iObject.supports.size(); ++i)
-    WarnOfNearMiss(ioWarnings, supports.Index(i), iObject.supports[i], kFolderTypes);
+  for (std::size_t i = 0; i < iObject.Rare().supports.size(); ++i)
+    WarnOfNearMiss(ioWarnings, supports.Index(i), iObject.Rare().supports[i], kFolderTypes);
 }
 
 /// Calls `iVisit` with every target of every relation of `iObject`.

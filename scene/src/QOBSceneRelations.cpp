@@ -9,14 +9,14 @@ const QOBSceneRelation kRelations[QOBSceneRelationCount] = {
     {"instanceOfOccurrence", NavOccurrence, NavInstance, &QOBMemObject::instanceOfOccurrence},
     {"referenceOfOccurrence", NavOccurrence, NavReference, &QOBMemObject::referenceOfOccurrence},
     {"repInstanceOfRepOccurrence", NavRepOccurrence, NavRepInstance, &QOBMemObject::repInstanceOfRepOccurrence},
-    {"referenceComponent", KUDPLMObjectUI, Component, &QOBMemObject::referenceComponent},
-    {"instanceComponent", KUDPLMObjectUI, Component, &QOBMemObject::instanceComponent},
-    {"children", NavigateObject, std::nullopt, &QOBMemObject::children},
+    {"referenceComponent", KUDPLMObjectUI, Component, &QOBMemRareFields::referenceComponent},
+    {"instanceComponent", KUDPLMObjectUI, Component, &QOBMemRareFields::instanceComponent},
+    {"children", NavigateObject, std::nullopt, &QOBMemRareFields::children},
     {"childOccurrences", NavOccurrence, NavOccurrence, &QOBMemObject::childOccurrences},
     {"repOccurrences", NavOccurrence, NavRepOccurrence, &QOBMemObject::repOccurrences},
     {"childEntities", NavReference, NavEntity, &QOBMemObject::childEntities},
-    {"childNavigations", OccurrenceNavigate, OccurrenceNavigate, &QOBMemObject::childNavigations},
-    {"components", ComponentsSet, Component, &QOBMemObject::components},
+    {"childNavigations", OccurrenceNavigate, OccurrenceNavigate, &QOBMemRareFields::childNavigations},
+    {"components", ComponentsSet, Component, &QOBMemRareFields::components},
 };
 
 /// The targets a relation's field yields on `object`.
@@ -24,12 +24,14 @@ struct Targets {
   const QOBMemObject& object;
 
   std::span<QOBMemObject* const> operator()(QOBSceneRelation::Single iMember) const noexcept {
-    const auto& target = object.*iMember;
+    const auto& target = iMember.Of(object);
     return target ? std::span<QOBMemObject* const>(&target, 1) : std::span<QOBMemObject* const>();
   }
-  std::span<QOBMemObject* const> operator()(QOBSceneRelation::List iMember) const noexcept { return object.*iMember; }
+  std::span<QOBMemObject* const> operator()(QOBSceneRelation::List iMember) const noexcept {
+    return iMember.Of(object);
+  }
   std::span<QOBMemObject* const> operator()(QOBSceneRelation::OptionalList iMember) const noexcept {
-    const auto& list = object.*iMember;
+    const auto& list = iMember.Of(object);
     return list ? std::span<QOBMemObject* const>(*list) : std::span<QOBMemObject* const>();
   }
 };
@@ -47,7 +49,7 @@ bool QOBSceneRelationIsSingle(std::size_t iRelation) noexcept {
 
 bool QOBSceneRelationIsSet(const QOBMemObject& iObject, std::size_t iRelation) noexcept {
   if (const auto* children = std::get_if<QOBSceneRelation::OptionalList>(&kRelations[iRelation].member))
-    return (iObject.*(*children)).has_value();
+    return children->Of(iObject).has_value();
   return !QOBSceneRelationTargets(iObject, iRelation).empty();
 }
 

@@ -269,7 +269,7 @@ class SceneWriter {
   /// Whether an object key that the document gave can be written: a PLM
   /// type that is none has no form (an empty name is refused).
   bool _HasForm(const QOBMemObject& iObject, Key iKey) const {
-    return _objectKeys[iKey].kind != ObjectKey::PLMType || !iObject.plmType.empty();
+    return _objectKeys[iKey].kind != ObjectKey::PLMType || !iObject.Rare().plmType.empty();
   }
 
   /// Whether an object key's value is not the default.
@@ -281,13 +281,13 @@ class SceneWriter {
       case ObjectKey::Relation:
         return QOBSceneRelationIsSet(iObject, key.index);
       case ObjectKey::Code:
-        return iObject.*QOBSceneFields::kCodeFields[key.index].member != S_OK;
+        return QOBSceneFields::kCodeFields[key.index].member.Of(iObject) != S_OK;
       case ObjectKey::Alias:
-        return !iObject.alias.empty();
+        return !iObject.Rare().alias.empty();
       case ObjectKey::Supports:
-        return !iObject.supports.empty();
+        return !iObject.Rare().supports.empty();
       case ObjectKey::PLMType:
-        return !iObject.plmType.empty();
+        return !iObject.Rare().plmType.empty();
       case ObjectKey::OnceInstanciable:
         return iObject.onceInstanciable;
       case ObjectKey::BaseObject:
@@ -305,14 +305,14 @@ class SceneWriter {
       case ObjectKey::Relation:
         return _Relation(oOut, iObject, iKey.index);
       case ObjectKey::Code:
-        return WriteCode(oOut, iObject.*QOBSceneFields::kCodeFields[iKey.index].member);
+        return WriteCode(oOut, QOBSceneFields::kCodeFields[iKey.index].member.Of(iObject));
       case ObjectKey::Alias:
-        oOut << Quoted(iObject.alias);
+        oOut << Quoted(iObject.Rare().alias);
         return;
       case ObjectKey::Supports:
-        return WriteStrings(oOut, iObject.supports);
+        return WriteStrings(oOut, iObject.Rare().supports);
       case ObjectKey::PLMType:
-        oOut << Quoted(iObject.plmType);
+        oOut << Quoted(iObject.Rare().plmType);
         return;
       case ObjectKey::OnceInstanciable:
         return WriteBool(oOut, iObject.onceInstanciable);

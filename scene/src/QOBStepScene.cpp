@@ -143,7 +143,7 @@ class SceneBuilder {
 
   void Build(std::string_view iSetName) {
     QOBMemObject& set = Add(std::string(iSetName), 0, {ComponentsSet, NavigateObject});
-    set.children = std::vector<QOBMemObject*>{};
+    set.EditRare().children = std::vector<QOBMemObject*>{};
     _references.resize(_structure.products.size());
     _instances.resize(_structure.usages.size());
     _documents.resize(_structure.documents.size());
@@ -152,8 +152,8 @@ class SceneBuilder {
     for (std::size_t product = 0; product < _structure.products.size(); ++product)
       if (!_structure.products[product].used) {
         QOBMemObject& top = AddOccurrences(product);
-        set.components.push_back(&top);
-        set.children->push_back(&top);
+        set.EditRare().components.push_back(&top);
+        set.EditRare().children->push_back(&top);
       }
     AddReferences();
     AddInstances();
@@ -239,7 +239,7 @@ class SceneBuilder {
       const Usage& u = _structure.usages[usage];
       QOBMemObject& child = NewOccurrence(parent.object->Name() + "/" + UsageName(usage), u.entity, u.related, usage);
       parent.object->childOccurrences.push_back(&child);
-      parent.object->children->push_back(&child);
+      parent.object->EditRare().children->push_back(&child);
       path.push_back({_occurrences.size() - 1, 0});
     }
     return top;
@@ -248,7 +248,7 @@ class SceneBuilder {
   QOBMemObject& NewOccurrence(std::string iName, std::uint64_t iEntity, std::size_t iProduct,
                               std::optional<std::size_t> iUsage) {
     QOBMemObject& occurrence = Add(std::move(iName), iEntity, {NavOccurrence, Component, NavigateObject});
-    occurrence.children = std::vector<QOBMemObject*>{};
+    occurrence.EditRare().children = std::vector<QOBMemObject*>{};
     From(occurrence, iEntity);
     QOBMemObject* repOccurrence = nullptr;
     if (const std::uint64_t shape = _structure.products[iProduct].shapeEntity) {
@@ -264,7 +264,7 @@ class SceneBuilder {
     for (std::size_t p = 0; p < _structure.products.size(); ++p) {
       const Product& product = _structure.products[p];
       QOBMemObject& reference = Add(product.name, product.entity, {NavReference, Component});
-      reference.plmType = product.usages.empty() ? "Part" : "Product";
+      reference.EditRare().plmType = product.usages.empty() ? "Part" : "Product";
       From(reference, product.entity);
       _references[p].reference = &reference;
       if (!product.shapeEntity) continue;
@@ -294,7 +294,7 @@ class SceneBuilder {
       const Document& document = _structure.documents[d];
       const std::string& owner = _references[document.owners.front()].reference->Name();
       QOBMemObject& object = Add(owner + ".document", document.entity, {NavReference, Component});
-      object.plmType = "Document";
+      object.EditRare().plmType = "Document";
       From(object, document.entity);
       _documents[d] = &object;
     }
@@ -310,7 +310,7 @@ class SceneBuilder {
       if (occurrence.repOccurrence)
         occurrence.repOccurrence->repInstanceOfRepOccurrence = _references[occurrence.product].repInstance;
       for (std::size_t document : _structure.products[occurrence.product].documents)
-        object.children->push_back(_documents[document]);
+        object.EditRare().children->push_back(_documents[document]);
     }
   }
 

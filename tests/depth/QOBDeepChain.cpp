@@ -37,7 +37,7 @@ void LinkChildOccurrence(QOBMemObject& ioParent, QOBMemObject& ioChild) {
 }
 
 void LinkChild(QOBMemObject& ioParent, QOBMemObject& ioChild) {
-  ioParent.children = std::vector<QOBMemObject*>{&ioChild};
+  ioParent.EditRare().children = std::vector<QOBMemObject*>{&ioChild};
 }
 
 /// Releases the entries of the shade lists, whatever happens.
@@ -94,7 +94,7 @@ void QOBDeepChain::_Build(std::size_t iBackTo) {
       // Every occurrence stands for the same document reference, so each is
       // a document child of the one before.
       QOBMemObject& document = _scene.Add("Document", {NavReference, Component});
-      document.plmType = "Document";
+      document.EditRare().plmType = "Document";
       const std::vector<QOBMemObject*> chain =
           AddChain(_scene, _depth, {NavOccurrence, Component, NavigateObject}, LinkChild);
       for (QOBMemObject* occurrence : chain) occurrence->referenceOfOccurrence = &document;
@@ -105,8 +105,8 @@ void QOBDeepChain::_Build(std::size_t iBackTo) {
       // Fake nodes down to one real node, under the frame window's content.
       const std::vector<QOBMemObject*> chain = AddChain(_scene, _depth, {NavigateObject}, LinkChild);
       QOBMemObject& real = _scene.Add("Real", {Component});
-      chain.back()->children = std::vector<QOBMemObject*>{&real};
-      if (iBackTo) chain.back()->children->push_back(chain[iBackTo - 1]);
+      chain.back()->EditRare().children = std::vector<QOBMemObject*>{&real};
+      if (iBackTo) chain.back()->EditRare().children->push_back(chain[iBackTo - 1]);
       QOBMemObject& content = _scene.Add("Content", {});
       _scene.frame.layout = true;
       _scene.frame.layoutWindow = true;

@@ -37,8 +37,8 @@ TEST_P(FolderClassificationTest, FlagsResultAndLookups) {
   const FolderCase& c = GetParam();
   scene.SetKnowledgeTypes(c.knowledgeTypes);
   QOBMemObject& object = Add("C", c.interfaces);
-  object.supports = c.supports;
-  object.supportsResult = c.supportsResult;
+  object.EditRare().supports = c.supports;
+  object.EditRare().supportsResult = c.supportsResult;
   scene.SetTracing(true);
 
   unsigned char folder = 2;
@@ -93,7 +93,7 @@ TEST_F(QOBSceneTest, IsFolderOfNullComponentFailsAndWritesNothing) {
 
 TEST_F(QOBSceneTest, IsFolderReleasesEverythingWhenACallRaises) {
   QOBMemObject& object = Add("C", {Component, LomObject});
-  object.supports = {kInstanceType};
+  object.EditRare().supports = {kInstanceType};
   for (std::uint64_t failAt = 1; failAt <= 6; ++failAt) {
     SCOPED_TRACE("fault at call " + std::to_string(failAt));
     scene.ResetCalls();

@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"UIObjectOnly",
                     [](QOBMemScene& s) {
                       QOBMemObject& n = Node(s, {KUDPLMObjectUI});
-                      n.referenceComponent = Comp(s, "C");
-                      n.instanceComponent = Comp(s, "D");
+                      n.EditRare().referenceComponent = Comp(s, "C");
+                      n.EditRare().instanceComponent = Comp(s, "D");
                     },
                     {S_OK, "C"}, {S_OK, "-", "D"}, {S_OK, "C", "D"}},
         ResolveCase{"UIObjectWithoutComponents", [](QOBMemScene& s) { Node(s, {KUDPLMObjectUI}); }, kNoRef, kNoInst,
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](QOBMemScene& s) { Node(s, {KUDPLMObjectUI, Component}); }, kNoRef, kNoInst, kFailBoth},
         ResolveCase{"ReferenceAndUIObject",
                     [](QOBMemScene& s) {
-                      Node(s, {NavReference, Component, KUDPLMObjectUI}).referenceComponent = Comp(s, "C");
+                      Node(s, {NavReference, Component, KUDPLMObjectUI}).EditRare().referenceComponent = Comp(s, "C");
                     },
                     {S_OK, "C"}, {S_FALSE, "-", "null"}, {S_FALSE, "C", "null"}},
         ResolveCase{"ReferenceAndUIObjectWithoutReferenceComponent",

@@ -109,7 +109,7 @@ TEST_P(MemPartsTest, EachInterfaceIsOneStablePointerOfTheObject) {
   // A strict scene hands out a pointer per query instead.
   scene.SetStrict(false);
   QOBMemObject& object = Add("O", GetParam());
-  object.alias = "Alias";
+  object.EditRare().alias = "Alias";
   std::vector<void*> seen;
   for (QOBMemInterface interface : QOBMemAllInterfaces) {
     if (!object.AnswersTo(interface)) continue;

@@ -148,15 +148,15 @@ QOBMemEverything::QOBMemEverything(QOBMemScene& ioScene)
   const std::vector<QOBMemObject*> targets(kListed, &target);
   for (QOBMemObject** relation : {&object.referenceOfInstance, &object.repReferenceOfRepInstance,
                                   &object.instanceOfOccurrence, &object.referenceOfOccurrence,
-                                  &object.repInstanceOfRepOccurrence, &object.referenceComponent,
-                                  &object.instanceComponent})
+                                  &object.repInstanceOfRepOccurrence, &object.EditRare().referenceComponent,
+                                  &object.EditRare().instanceComponent})
     *relation = &target;
-  object.children = targets;
+  object.EditRare().children = targets;
   for (QOBMemList<QOBMemObject*>* list : {&object.childOccurrences, &object.repOccurrences, &object.childEntities,
-                                           &object.childNavigations, &object.components})
+                                           &object.EditRare().childNavigations, &object.EditRare().components})
     *list = targets;
-  object.alias = "Alias";
-  object.plmType = "Part";
+  object.EditRare().alias = "Alias";
+  object.EditRare().plmType = "Part";
   answers.roots[&object] = targets;
   answers.types["Part"] = {&object};
 }

@@ -20,7 +20,7 @@ using enum QOBMemInterface;
 TEST(MemBalanceTest, ReportsLeakedReferencesAndUndeletedLists) {
   QOBMemScene scene;
   QOBMemObject& node = scene.Add("N", {NavigateObject});
-  node.children = std::vector<QOBMemObject*>{&node};
+  node.EditRare().children = std::vector<QOBMemObject*>{&node};
   const QOBMemSnapshot before = scene.Snapshot();
 
   node.AddRef();
@@ -124,8 +124,8 @@ TEST(MemServicesTest, WithoutAnActiveSceneThePlatformIsEmpty) {
 
 TEST_F(MemCallTest, KnowledgeTypesAnswerAsTheObjectsSay) {
   QOBMemObject& folder = Add("F", {Component, LomObject});
-  folder.supports = {"ZALFLD_FolderReference"};
-  folder.supportsResult = S_FALSE;
+  folder.EditRare().supports = {"ZALFLD_FolderReference"};
+  folder.EditRare().supportsResult = S_FALSE;
   QOBIType_var reference, unknown;
   EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType("ZALFLD_FolderReference", reference), S_OK);
   EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType("NoSuchType", unknown), E_FAIL);
@@ -141,7 +141,7 @@ TEST_F(MemCallTest, PLMTypesDeriveThroughTheHierarchy) {
   scene.AddPLMType("Drawing", "Document");
   scene.AddPLMType("Sketch", "Drawing");
   QOBMemObject& sketch = Add("S", {Component});
-  sketch.plmType = "Sketch";
+  sketch.EditRare().plmType = "Sketch";
   QOBMemObject& untyped = Add("U", {Component});
   const QOBPLMTypeH document("Document", QOBPLMRepositoryName_Null);
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(sketch.As<QOBIPLMComponent>()), document), S_OK);

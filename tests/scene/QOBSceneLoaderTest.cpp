@@ -483,10 +483,10 @@ TEST_F(LoadedSceneTest, RelationsPointAtTheirTargetsInOrderWithNulls) {
   EXPECT_EQ(o1.referenceOfOccurrence, Ptr("R"));
   EXPECT_EQ(o1.instanceOfOccurrence, nullptr);
   EXPECT_EQ(o1.childOccurrences, (std::vector<QOBMemObject*>{Ptr("O2"), nullptr, Ptr("O1")}));
-  EXPECT_EQ(o1.children, (std::vector<QOBMemObject*>{Ptr("R"), nullptr}));
-  EXPECT_EQ(Obj("O2").children, std::vector<QOBMemObject*>{}) << "[] is an empty list";
-  EXPECT_EQ(Obj("O3").children, std::nullopt) << "null is no list";
-  EXPECT_EQ(Obj("R").children, std::nullopt) << "absent is no list";
+  EXPECT_EQ(o1.Rare().children, (std::vector<QOBMemObject*>{Ptr("R"), nullptr}));
+  EXPECT_EQ(Obj("O2").Rare().children, std::vector<QOBMemObject*>{}) << "[] is an empty list";
+  EXPECT_EQ(Obj("O3").Rare().children, std::nullopt) << "null is no list";
+  EXPECT_EQ(Obj("R").Rare().children, std::nullopt) << "absent is no list";
   EXPECT_TRUE(Obj("R").childEntities.empty());
 }
 
@@ -528,21 +528,21 @@ TEST_F(LoadedSceneTest, AnswersAreReadAndDefaultsFilledIn) {
   }})");
   const QOBMemObject& full = Obj("Full");
   EXPECT_EQ(full.repOccurrencesResult, S_FALSE);
-  EXPECT_EQ(full.childNavigationsResult, -1);
-  EXPECT_EQ(full.listComponentsResult, E_FAIL);
-  EXPECT_EQ(full.alias, "Session_Working_Area");
-  EXPECT_EQ(full.supports, std::vector<std::string>{"ZALFLD_FolderReference"});
-  EXPECT_EQ(full.supportsResult, E_INVALIDARG);
-  EXPECT_EQ(full.plmType, "Part");
+  EXPECT_EQ(full.Rare().childNavigationsResult, -1);
+  EXPECT_EQ(full.Rare().listComponentsResult, E_FAIL);
+  EXPECT_EQ(full.Rare().alias, "Session_Working_Area");
+  EXPECT_EQ(full.Rare().supports, std::vector<std::string>{"ZALFLD_FolderReference"});
+  EXPECT_EQ(full.Rare().supportsResult, E_INVALIDARG);
+  EXPECT_EQ(full.Rare().plmType, "Part");
   EXPECT_TRUE(full.onceInstanciable);
   EXPECT_EQ(file.Source(full), "#12 PRODUCT_DEFINITION");
 
   const QOBMemObject& bare = Obj("Bare");
   EXPECT_EQ(bare.repOccurrencesResult, S_OK);
-  EXPECT_EQ(bare.alias, "");
-  EXPECT_TRUE(bare.supports.empty());
-  EXPECT_EQ(bare.supportsResult, S_OK);
-  EXPECT_EQ(bare.plmType, "");
+  EXPECT_EQ(bare.Rare().alias, "");
+  EXPECT_TRUE(bare.Rare().supports.empty());
+  EXPECT_EQ(bare.Rare().supportsResult, S_OK);
+  EXPECT_EQ(bare.Rare().plmType, "");
   EXPECT_FALSE(bare.onceInstanciable);
   EXPECT_TRUE(bare.baseObject);
   EXPECT_EQ(file.Source(bare), "");
@@ -558,7 +558,7 @@ class CodeTest : public LoadedSceneTest, public ::testing::WithParamInterface<Co
 TEST_P(CodeTest, IsReadAsTheResultCode) {
   Load(std::string(R"({"objects": {"S": {"interfaces": ["QOBIPLMComponentsSet"], "listComponentsResult": )") +
        GetParam().json + "}}}");
-  EXPECT_EQ(Obj("S").listComponentsResult, GetParam().code);
+  EXPECT_EQ(Obj("S").Rare().listComponentsResult, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(NamesAndBounds, CodeTest,

@@ -147,7 +147,7 @@ TEST(ChangedSceneTest, IsWrittenWithTheKeysGivenThenWhatIsSetSince) {
   QOBSceneFile file = QOBLoadScene(R"({"objects": {
     "O": {"plmType": "Part", "interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"]}}})");
   QOBMemObject& object = *file.scene->Find("O");
-  object.plmType.clear();
+  object.EditRare().plmType.clear();
   object.childOccurrences = {&object};
   file.SetSource(object, "#3 PRODUCT");
   file.scene->SetStrict(true);

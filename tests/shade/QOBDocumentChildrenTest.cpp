@@ -18,7 +18,7 @@ using namespace shade;
 /// With the mode setting set, its documents are never looked for.
 void Parent(QOBMemScene& s, std::vector<QOBMemObject*> iChildren) {
   QOBMemObject& o = s.Add("O", {NavOccurrence, Component, NavigateObject});
-  o.children = std::move(iChildren);
+  o.EditRare().children = std::move(iChildren);
 }
 
 /// A case whose documents are walked (each is a PLM component and so
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QOBMemScene& s) {
                     // The children are there, but nothing can ask for them.
                     QOBMemObject& o = Occurrence(s, "O");
-                    o.children = std::vector<QOBMemObject*>{&TypedChild(s, "C", "Document")};
+                    o.EditRare().children = std::vector<QOBMemObject*>{&TypedChild(s, "C", "Document")};
                   },
                   {}),
         Documents("OfAnOccurrenceWithoutChildrenList",
@@ -151,8 +151,9 @@ std::string BuiltOnTheFirstCallThatReachesAChild() {
   QOBMemScene scene;
   const QOBMemScene::Activation active(scene);
   Parent(scene, {});
-  scene.Add("Nulls", {NavOccurrence, Component, NavigateObject}).children = std::vector<QOBMemObject*>{nullptr};
-  scene.Add("Part", {NavOccurrence, Component, NavigateObject}).children =
+  scene.Add("Nulls", {NavOccurrence, Component, NavigateObject}).EditRare().children =
+      std::vector<QOBMemObject*>{nullptr};
+  scene.Add("Part", {NavOccurrence, Component, NavigateObject}).EditRare().children =
       std::vector<QOBMemObject*>{&TypedChild(scene, "C", "Part")};
   const QOBMemSnapshot before = scene.Snapshot();
   scene.SetTracing(true);

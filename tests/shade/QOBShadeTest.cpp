@@ -173,7 +173,7 @@ QOBMemObject& TypedChild(QOBMemScene& s, const std::string& iName, const char* i
   QOBMemObject& child = s.Add(iName, {NavInstance, Component});
   if (iType) {
     child.referenceOfInstance = &Reference(s, iName + ".ref");
-    child.referenceOfInstance->plmType = iType;
+    child.referenceOfInstance->EditRare().plmType = iType;
   }
   return child;
 }

@@ -38,7 +38,7 @@ void WorkedExample(QOBMemScene& s) {
   auto occurrence = [&s](const char* iName, const char* iReference) -> QOBMemObject& {
     QOBMemObject& o = s.Add(iName, {NavOccurrence, Component, NavigateObject});
     o.referenceOfOccurrence = &Reference(s, iReference);
-    o.children = std::vector<QOBMemObject*>{};
+    o.EditRare().children = std::vector<QOBMemObject*>{};
     return o;
   };
   QOBMemObject& o1 = occurrence("O1", "R1");
@@ -87,8 +87,8 @@ TEST_F(WorkedExampleTest, GivesBothSequencesWithEachLevelInsideItsOwnUnlocker) {
 QOBMemObject& Document(QOBMemScene& s, const std::string& iName, std::vector<QOBMemObject*> iChildren = {}) {
   QOBMemObject& document = s.Add(iName, {NavInstance, Component, NavigateObject});
   document.referenceOfInstance = &Reference(s, iName + ".ref");
-  document.referenceOfInstance->plmType = "Document";
-  document.children = std::move(iChildren);
+  document.referenceOfInstance->EditRare().plmType = "Document";
+  document.EditRare().children = std::move(iChildren);
   return document;
 }
 
@@ -101,7 +101,7 @@ QOBMemObject& Document(QOBMemScene& s, const std::string& iName, std::vector<QOB
 void FullOccurrence(QOBMemScene& s, HRESULT iRepOccurrencesResult) {
   QOBMemObject& o = s.Add("O", {NavOccurrence, Component, NavigateObject});
   o.referenceOfOccurrence = &Reference(s, "R");
-  o.children = std::vector<QOBMemObject*>{&Document(s, "D", {&s.Add("Page", {Component})}),
+  o.EditRare().children = std::vector<QOBMemObject*>{&Document(s, "D", {&s.Add("Page", {Component})}),
                                           &TypedChild(s, "P", "Part")};
   o.childOccurrences = {&Occurrence(s, "O2"), nullptr, &Occurrence(s, "O3")};
   QOBMemObject& ro3 = RepOccurrence(s, "RO3");
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShadeCase{"ReferenceNode",
                   [](QOBMemScene& s) {
                     QOBMemObject& r = s.Add("R", {NavReference, Component, NavigateObject});
-                    r.children = std::vector<QOBMemObject*>{&s.Add("A", {Component}), nullptr,
+                    r.EditRare().children = std::vector<QOBMemObject*>{&s.Add("A", {Component}), nullptr,
                                                             &s.Add("B", {Component})};
                     r.childEntities = {&RepInstance(s, "RI1", &RepReference(s, "RR1"), true),
                                        &RepInstance(s, "RI2", &RepReference(s, "RR2"), false)};
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QOBMemScene& s) {
                     QOBMemObject& r = s.Add("R", {NavReference, NavigateObject});
                     QOBMemObject& ri = RepInstance(s, "RI", &RepReference(s, "RR"), false);
-                    r.children = std::vector<QOBMemObject*>{&ri};
+                    r.EditRare().children = std::vector<QOBMemObject*>{&ri};
                     r.childEntities = {&ri};
                   },
                   "R", {S_OK, {"RI", "RI", "RR", "RI", "RR"}, {"RI", "RI"}}},
@@ -171,17 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
         // whatever the mode.
         ShadeCase{"NodeWalkKeepsDocuments",
                   [](QOBMemScene& s) {
-                    s.Add("N", {Component, NavigateObject}).children =
+                    s.Add("N", {Component, NavigateObject}).EditRare().children =
                         std::vector<QOBMemObject*>{&Document(s, "D"), &TypedChild(s, "P", "Part")};
                   },
                   "N", {S_OK, {"N", "D", "P"}, {}}},
         ShadeCase{"DocumentThatIsAlsoAChildOccurrenceIsHandledOncePerPath",
                   [](QOBMemScene& s) {
                     QOBMemObject& dr = Reference(s, "DR");
-                    dr.plmType = "Document";
+                    dr.EditRare().plmType = "Document";
                     QOBMemObject& d = Occurrence(s, "D", &dr);
                     QOBMemObject& o = s.Add("O", {NavOccurrence, Component, NavigateObject});
-                    o.children = std::vector<QOBMemObject*>{&d};
+                    o.EditRare().children = std::vector<QOBMemObject*>{&d};
                     o.childOccurrences = {&d};
                   },
                   "O", {S_OK, {"O", "D", "D"}, {}}, ShadeOutcome{S_OK, {"O", "D"}, {}}}),
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"NodeWalkCastsDuringTheChildEntitiesOfItsReference",
                  [](QOBMemScene& s) {
                    QOBMemObject& r = s.Add("R", {NavReference, Component, NavigateObject});
-                   r.children = std::vector<QOBMemObject*>{};
+                   r.EditRare().children = std::vector<QOBMemObject*>{};
                    r.childEntities = {&RepInstance(s, "RI", nullptr, true)};
                  },
                  "R", "GetChildEntitiesOfReference", "R", "R", 6},
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         // object that its documents are listed and walked through.
         HeldCase{"OccurrenceWhileItsDocumentIsWalked",
                  [](QOBMemScene& s) {
-                   s.Add("O", {NavOccurrence, Component, NavigateObject}).children =
+                   s.Add("O", {NavOccurrence, Component, NavigateObject}).EditRare().children =
                        std::vector<QOBMemObject*>{&Document(s, "D")};
                  },
                  "O", "GetChildrenList", "D", "O", 6, true},
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         // its node walk's component and navigation casts.
         HeldCase{"DocumentDuringItsOwnWalk",
                  [](QOBMemScene& s) {
-                   s.Add("O", {NavOccurrence, Component, NavigateObject}).children =
+                   s.Add("O", {NavOccurrence, Component, NavigateObject}).EditRare().children =
                        std::vector<QOBMemObject*>{&Document(s, "D")};
                  },
                  "O", "GetChildrenList", "D", "D", 5, true}),
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         // its reference and representation-instance casts.
         QueryCase{"NodeThatIsNeitherAComponentNorAnOccurrence",
                   [](QOBMemScene& s) {
-                    s.Add("N", {NavReference, NavigateObject}).children = std::vector<QOBMemObject*>{};
+                    s.Add("N", {NavReference, NavigateObject}).EditRare().children = std::vector<QOBMemObject*>{};
                   },
                   "N", 6},
         // The same with the base object asked for, and no second navigation
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QOBMemScene& s) {
                     QOBMemObject& n = s.Add("N", {Component, NavigateObject});
                     n.baseObject = false;
-                    n.children = std::vector<QOBMemObject*>{};
+                    n.EditRare().children = std::vector<QOBMemObject*>{};
                   },
                   "N", 7}),
     [](const ::testing::TestParamInfo<QueryCase>& iInfo) { return std::string(iInfo.param.label); });
@@ -320,8 +320,8 @@ class NodeWalkTest : public QOBShadeTest {};
 TEST_F(NodeWalkTest, HoldsAnUnlockerAtEachLevel) {
   QOBMemObject& r = scene.Add("R", {NavReference, Component, NavigateObject});
   QOBMemObject& a = scene.Add("A", {Component, NavigateObject});
-  a.children = std::vector<QOBMemObject*>{};
-  r.children = std::vector<QOBMemObject*>{&a};
+  a.EditRare().children = std::vector<QOBMemObject*>{};
+  r.EditRare().children = std::vector<QOBMemObject*>{&a};
   r.childEntities = {&RepInstance(scene, "RI", &RepReference(scene, "RR"), false)};
   scene.SetTracing(true);
   EXPECT_EQ(Shade("R"), (ShadeOutcome{S_OK, {"R", "A", "RI", "RR"}, {"RI"}}));
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QOBMemScene& s) {
                     QOBMemObject& n = s.Add("N", {NavReference, Component, NavigateObject});
                     n.baseObject = false;
-                    n.children = std::vector<QOBMemObject*>{&n};
+                    n.EditRare().children = std::vector<QOBMemObject*>{&n};
                     n.childEntities = {&RepInstance(s, "RI", nullptr, true)};
                   },
                   "N", {S_OK, {}, {"RI"}}},
@@ -395,28 +395,28 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QOBMemScene& s) {
                     QOBMemObject& o = s.Add("O", {NavOccurrence, NavInstance, Component, NavigateObject});
                     o.referenceOfInstance = &Reference(s, "DR");
-                    o.referenceOfInstance->plmType = "Document";
-                    o.children = std::vector<QOBMemObject*>{&o};
+                    o.referenceOfInstance->EditRare().plmType = "Document";
+                    o.EditRare().children = std::vector<QOBMemObject*>{&o};
                   },
                   "O", {S_OK, {"O"}, {}}},
         ShadeCase{"DocumentWhoseNavigationChildIsItsOccurrence",
                   [](QOBMemScene& s) {
                     QOBMemObject& o = s.Add("O", {NavOccurrence, Component, NavigateObject});
-                    o.children = std::vector<QOBMemObject*>{&Document(s, "D", {&o})};
+                    o.EditRare().children = std::vector<QOBMemObject*>{&Document(s, "D", {&o})};
                   },
                   "O", {S_OK, {"O", "D"}, {}}, ShadeOutcome{S_OK, {"O"}, {}}},
         ShadeCase{"NodeThatIsItsOwnNavigationChild",
                   [](QOBMemScene& s) {
                     QOBMemObject& n = s.Add("N", {Component, NavigateObject});
-                    n.children = std::vector<QOBMemObject*>{&n};
+                    n.EditRare().children = std::vector<QOBMemObject*>{&n};
                   },
                   "N", {S_OK, {"N"}, {}}},
         ShadeCase{"NodeAndOccurrenceThroughADocument",
                   [](QOBMemScene& s) {
                     QOBMemObject& n = Document(s, "N");
                     QOBMemObject& o = s.Add("O", {NavOccurrence, Component, NavigateObject});
-                    o.children = std::vector<QOBMemObject*>{&n};
-                    n.children = std::vector<QOBMemObject*>{&o};
+                    o.EditRare().children = std::vector<QOBMemObject*>{&n};
+                    n.EditRare().children = std::vector<QOBMemObject*>{&o};
                   },
                   "N", {S_OK, {"N", "O"}, {}}},
         ShadeCase{"DiamondOfNavigationChildren",
@@ -424,16 +424,16 @@ INSTANTIATE_TEST_SUITE_P(
                     QOBMemObject& x = s.Add("X", {Component});
                     QOBMemObject& b = s.Add("B", {Component, NavigateObject});
                     QOBMemObject& c = s.Add("C", {Component, NavigateObject});
-                    b.children = std::vector<QOBMemObject*>{&x};
-                    c.children = std::vector<QOBMemObject*>{&x};
-                    s.Add("A", {Component, NavigateObject}).children = std::vector<QOBMemObject*>{&b, &c};
+                    b.EditRare().children = std::vector<QOBMemObject*>{&x};
+                    c.EditRare().children = std::vector<QOBMemObject*>{&x};
+                    s.Add("A", {Component, NavigateObject}).EditRare().children = std::vector<QOBMemObject*>{&b, &c};
                   },
                   "A", {S_OK, {"A", "B", "X", "C", "X"}, {}}},
         ShadeCase{"NavigationChildListedTwice",
                   [](QOBMemScene& s) {
                     QOBMemObject& b = s.Add("B", {Component, NavigateObject});
-                    b.children = std::vector<QOBMemObject*>{};
-                    s.Add("A", {Component, NavigateObject}).children = std::vector<QOBMemObject*>{&b, &b};
+                    b.EditRare().children = std::vector<QOBMemObject*>{};
+                    s.Add("A", {Component, NavigateObject}).EditRare().children = std::vector<QOBMemObject*>{&b, &b};
                   },
                   "A", {S_OK, {"A", "B", "B"}, {}}},
         ShadeCase{"ChildOccurrenceOfTwoOccurrences",
@@ -521,7 +521,7 @@ class ShadeModeTest : public QOBShadeTest {
   void SetUp() override {
     QOBShadeTest::SetUp();
     QOBMemObject& o = scene.Add("O", {NavOccurrence, Component, NavigateObject});
-    o.children = std::vector<QOBMemObject*>{&Document(scene, "D")};
+    o.EditRare().children = std::vector<QOBMemObject*>{&Document(scene, "D")};
   }
 };
 

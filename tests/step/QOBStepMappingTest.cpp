@@ -70,16 +70,16 @@ Lines Describe(const QOBMemScene& iScene) {
       if (!iValue.empty()) line += std::string("; ") + iKey + " " + std::string(iValue);
     };
     const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string(); };
-    add("plmType", object->plmType);
+    add("plmType", object->Rare().plmType);
     add("reference", name(object->referenceOfOccurrence ? object->referenceOfOccurrence : object->referenceOfInstance));
     add("instance", name(object->instanceOfOccurrence));
     add("repReference", name(object->repReferenceOfRepInstance));
     add("repInstance", name(object->repInstanceOfRepOccurrence));
     add("childOccurrences", Joined(object->childOccurrences));
     add("repOccurrences", Joined(object->repOccurrences));
-    add("children", object->children ? Joined(*object->children) : std::string());
+    add("children", object->Rare().children ? Joined(*object->Rare().children) : std::string());
     add("childEntities", Joined(object->childEntities));
-    add("components", Joined(object->components));
+    add("components", Joined(object->Rare().components));
     lines.push_back(line);
   }
   return lines;
@@ -393,7 +393,8 @@ TEST_F(StepSceneTest, EachObjectAnswersToTheInterfacesOfItsKind) {
           << name << " and " << QOBMemInterfaceName(interface);
   }
   // The navigation objects list their children, none or some.
-  for (const char* name : {"test.stp", "a", "a/p.1"}) EXPECT_TRUE(Scene().Find(name)->children.has_value()) << name;
+  for (const char* name : {"test.stp", "a", "a/p.1"})
+    EXPECT_TRUE(Scene().Find(name)->Rare().children.has_value()) << name;
 }
 
 TEST_F(StepSceneTest, EachObjectNotesTheEntityItCameFrom) {
@@ -423,7 +424,7 @@ TEST_F(StepSceneTest, TheNavigatorsRootIsTheSetOfTheTopOccurrencesNamedAfterTheF
   ASSERT_TRUE(Scene().frame.navigatorWindow);
   ASSERT_NE(Scene().frame.navigatorRoot, nullptr);
   EXPECT_EQ(Scene().frame.navigatorRoot->Name(), "model.stp");
-  EXPECT_EQ(Joined(Scene().frame.navigatorRoot->components), "a, b");
+  EXPECT_EQ(Joined(Scene().frame.navigatorRoot->Rare().components), "a, b");
 }
 
 // ---------------------------------------------------------------------------

@@ -40,8 +40,8 @@ TEST_P(StepNameTest, IsDecodedToUtf8) {
   Use(QOBLoadStep(file.Text(), "test.stp", options));
   const QOBMemObject* set = Scene().Find("test.stp");
   ASSERT_NE(set, nullptr);
-  ASSERT_EQ(set->components.size(), 1u);
-  EXPECT_EQ(set->components.front()->Name(), c.name);
+  ASSERT_EQ(set->Rare().components.size(), 1u);
+  EXPECT_EQ(set->Rare().components.front()->Name(), c.name);
   const std::vector<QOBSceneWarning> warnings = QOBSceneWarnings(File());
   const bool unread = std::any_of(warnings.begin(), warnings.end(), [](const QOBSceneWarning& iWarning) {
     return iWarning.warning.find("not UTF-8") != std::string::npos;
@@ -141,8 +141,8 @@ class CyrillicNamesTest : public QOBSceneFileTest {
 TEST_F(CyrillicNamesTest, ReadsTheNamesInCp1251) {
   const QOBMemObject* set = Scene().Find("cyrillic-names.stp");
   ASSERT_NE(set, nullptr);
-  ASSERT_EQ(set->components.size(), 1u);
-  const QOBMemObject* top = set->components.front();
+  ASSERT_EQ(set->Rare().components.size(), 1u);
+  const QOBMemObject* top = set->Rare().components.front();
   EXPECT_EQ(top->Name(),
             "\xD0\xA1\xD0\xB1\xD0\xBE\xD1\x80\xD0\xBA\xD0\xB0"
             "1");  // Сборка1

@@ -53,7 +53,7 @@ TEST_P(StepNamesTest, NameTheReferenceAndTheInstance) {
   const NamesCase& c = GetParam();
   const QOBSceneFile file = QOBLoadStep(File(c), "names.stp");
   const QOBMemSnapshot before = file.scene->Snapshot();
-  const QOBMemObject& top = *file.scene->frame.navigatorRoot->components.at(0);
+  const QOBMemObject& top = *file.scene->frame.navigatorRoot->Rare().components.at(0);
   ASSERT_EQ(top.childOccurrences.size(), 1u);
   const QOBMemObject& occurrence = *top.childOccurrences[0];
   EXPECT_EQ(occurrence.referenceOfOccurrence->Name(), c.reference);

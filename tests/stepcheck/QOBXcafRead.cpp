@@ -91,7 +91,7 @@ void AddScenePaths(const QOBSceneFile& iFile, const QOBMemObject& iOccurrence, Q
   oStructure.paths.push_back(iPath);
   // The navigation children beyond the child occurrences are the documents.
   if (iMet.insert(iOccurrence.referenceOfOccurrence).second)
-    for (std::size_t d = iOccurrence.childOccurrences.size(); d < iOccurrence.children->size(); ++d)
+    for (std::size_t d = iOccurrence.childOccurrences.size(); d < iOccurrence.Rare().children->size(); ++d)
       oStructure.documents.push_back(QOBFileName(iFile, *iOccurrence.referenceOfOccurrence) + " : document");
   for (const QOBMemObject* child : iOccurrence.childOccurrences) {
     QOBReadPath path = iPath;
@@ -141,7 +141,7 @@ QOBReadStructure QOBXcafStructure(const std::string& iPath, std::string_view iCo
 QOBReadStructure QOBSceneStructure(const QOBSceneFile& iFile) {
   QOBReadStructure structure;
   std::set<const QOBMemObject*> met;
-  for (const QOBMemObject* top : iFile.scene->frame.navigatorRoot->components) {
+  for (const QOBMemObject* top : iFile.scene->frame.navigatorRoot->Rare().components) {
     const std::string name = QOBFileName(iFile, *top->referenceOfOccurrence);
     structure.tops.push_back(name);
     AddScenePaths(iFile, *top, QOBReadPath{name, {}, false}, structure, met);

@@ -40,7 +40,7 @@ class FreshPointerWalkTest : public ::testing::TestWithParam<ChainCase> {
     for (std::size_t level = GetParam().levels; level >= 1; --level) {
       QOBMemObject& node = scene.Add("N" + std::to_string(level), {NavigateObject});
       node.baseObject = false;
-      node.children = std::vector<QOBMemObject*>{real};
+      node.EditRare().children = std::vector<QOBMemObject*>{real};
       real = &node;
     }
     _before = scene.Snapshot();

@@ -7,11 +7,11 @@
 #include "QOBSceneRelations.h"
 
 namespace {
-const std::pair<const char*, HRESULT QOBMemObject::*> kCodes[] = {
+const std::pair<const char*, QOBMemField<HRESULT>> kCodes[] = {
     {"repOccurrencesResult", &QOBMemObject::repOccurrencesResult},
-    {"childNavigationsResult", &QOBMemObject::childNavigationsResult},
-    {"listComponentsResult", &QOBMemObject::listComponentsResult},
-    {"supportsResult", &QOBMemObject::supportsResult},
+    {"childNavigationsResult", &QOBMemRareFields::childNavigationsResult},
+    {"listComponentsResult", &QOBMemRareFields::listComponentsResult},
+    {"supportsResult", &QOBMemRareFields::supportsResult},
 };
 
 /// Appends a member under a key the object cannot have yet (scene names are
@@ -48,10 +48,10 @@ QOBBrowseJson Summary(const QOBSceneFile& iFile, const QOBMemObject& iObject) {
         QOBSceneRelationIsSingle(relation) ? Name(targets.front()) : Names(targets);
   }
   for (const auto& [key, member] : kCodes)
-    if (iObject.*member != S_OK) summary[key] = QOBBrowseResult(iObject.*member);
-  if (!iObject.alias.empty()) summary["alias"] = iObject.alias;
-  if (!iObject.supports.empty()) summary["supports"] = iObject.supports;
-  if (!iObject.plmType.empty()) summary["plmType"] = iObject.plmType;
+    if (member.Of(iObject) != S_OK) summary[key] = QOBBrowseResult(member.Of(iObject));
+  if (!iObject.Rare().alias.empty()) summary["alias"] = iObject.Rare().alias;
+  if (!iObject.Rare().supports.empty()) summary["supports"] = iObject.Rare().supports;
+  if (!iObject.Rare().plmType.empty()) summary["plmType"] = iObject.Rare().plmType;
   if (iObject.onceInstanciable) summary["onceInstanciable"] = true;
   if (!iObject.baseObject) summary["baseObject"] = false;
   if (const std::string_view source = iFile.Source(iObject); !source.empty()) summary["source"] = source;

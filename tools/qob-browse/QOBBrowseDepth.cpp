@@ -14,8 +14,8 @@ class WalkGraph {
     const std::vector<QOBMemObject*>& objects = iScene.Objects();
     _first.assign(objects.size() + 1, 0);
     const auto forEachTarget = [&](const QOBMemObject& iObject, auto&& iVisit) {
-      if (iObject.children)
-        for (const QOBMemObject* target : *iObject.children) iVisit(target);
+      if (iObject.Rare().children)
+        for (const QOBMemObject* target : *iObject.Rare().children) iVisit(target);
       for (const QOBMemObject* target : iObject.childOccurrences) iVisit(target);
     };
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -47,18 +47,20 @@ class QOBMemInterfaces {
   /// The number of interfaces of the set before `iInterface` in the order
   /// of their identifiers.
   constexpr int CountBefore(QOBMemInterface iInterface) const noexcept {
-    return std::popcount(_bits & (_Bit(iInterface) - 1));
+    return std::popcount(static_cast<std::uint16_t>(_bits & (_Bit(iInterface) - 1u)));
   }
   /// Whether a query for `iIID` finds one of the interfaces of the set.
   constexpr bool Has(const IID& iIID) const noexcept {
-    return iIID.Index < 32 && (_bits & (std::uint32_t{1} << iIID.Index)) != 0;
+    return iIID.Index < QOBInterfaceCount && (_bits & (std::uint32_t{1} << iIID.Index)) != 0;
   }
 
  private:
-  static constexpr std::uint32_t _Bit(QOBMemInterface iInterface) noexcept {
-    return std::uint32_t{1} << static_cast<unsigned>(iInterface);
+  static constexpr std::uint16_t _Bit(QOBMemInterface iInterface) noexcept {
+    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(iInterface));
   }
-  std::uint32_t _bits = 0;
+  // Two bytes, so that an object's small fields leave room for a result code.
+  static_assert(QOBInterfaceCount <= 16, "a set of interfaces holds one bit per interface number");
+  std::uint16_t _bits = 0;
 };
 
 /// Every configurable interface, in the order of their identifiers.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,7 @@
 #include "QOBMemInterface.h"
 #include "QOBMemList.h"
 
+class QOBMemObject;
 class QOBMemScene;
 
 /// The base object of an in-memory object: the one QOBBaseUnknown that
@@ -34,6 +36,28 @@ class QOBMemScene;
 class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
  protected:
   ~QOBMemBaseObject() = default;
+};
+
+/// The fields of an object that most objects leave at their defaults: those
+/// of components sets, UI objects, navigation objects, typed components and
+/// the answers made to fail. They take one block of their own, made at the first write of any
+/// of them (QOBMemObject::EditRare) and freed with the object; the walks'
+/// frequent reads (child occurrences, representations, entities and the
+/// navigation relations) stay in the object.
+struct QOBMemRareFields {
+  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
+  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
+  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
+  QOBMemObject* referenceComponent = nullptr;  ///< GetReferenceComponent (of a UI object).
+  QOBMemObject* instanceComponent = nullptr;  ///< GetInstanceComponent (of a UI object).
+  /// GetChildrenList: no list when absent, else a new list of these.
+  QOBMemOptionalList<QOBMemObject*> children;
+  QOBMemList<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
+  QOBMemList<QOBMemObject*> components;  ///< ListComponents (of a components set).
+  QOBMemText alias;  ///< GetAliasText.
+  QOBMemList<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
+  /// The PLM type as a component; empty for none.
+  QOBMemText plmType;
 };
 
 /// A platform object of a QOBMemScene. It answers to exactly the interfaces
@@ -80,21 +104,22 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemScene* _scene;
   /// Where the part of each interface it answers to starts, by interface
   /// number, in bytes past the object: a query or a listing reads it in one
-  /// load.
-  std::uint8_t _partAt[QOBInterfaceCount] = {};
-  QOBMemInterfaces _interfaces;
+  /// load. The last number, QOBIType's, is a knowledge type's alone.
+  std::uint8_t _partAt[IID_QOBIType.Index] = {};
   /// Whether a query takes the watched way: its scene is strict, or counts
   /// queries (QOBMemScene::CountQueries).
   bool _watchedQueries = false;
+  QOBMemInterfaces _interfaces;
 
  public:
   /// Whether CLSID_QOBBaseUnknown yields the base object.
   bool baseObject = true;
+  // Two answers rarely set, but read at each object of their kind that a
+  // shade walk visits: here, where the small fields leave room for them,
+  // rather than among the rarely set fields.
   bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
-  HRESULT repOccurrencesResult = S_OK;  ///< What GetRepOccurrencesOfOccurrence returns.
-  HRESULT childNavigationsResult = S_OK;  ///< What GetChildNavigations returns.
-  HRESULT listComponentsResult = S_OK;  ///< What ListComponents returns.
-  HRESULT supportsResult = S_OK;  ///< What DoesObjectSupportsType returns for the object.
+  /// What GetRepOccurrencesOfOccurrence returns.
+  HRESULT repOccurrencesResult = S_OK;
 
  private:
   std::string _name;
@@ -159,24 +184,24 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   QOBMemObject* instanceOfOccurrence = nullptr;  ///< GetInstanceOfOccurrence.
   QOBMemObject* referenceOfOccurrence = nullptr;  ///< GetReferenceOfOccurrence.
   QOBMemObject* repInstanceOfRepOccurrence = nullptr;  ///< GetRepInstanceOfRepOccurrence.
-  QOBMemObject* referenceComponent = nullptr;  ///< GetReferenceComponent (of a UI object).
-  QOBMemObject* instanceComponent = nullptr;  ///< GetInstanceComponent (of a UI object).
-  // The lists and names take one pointer each while they are empty, as most
-  // are on most objects (see QOBMemList.h).
-  /// GetChildrenList: no list when absent, else a new list of these.
-  QOBMemOptionalList<QOBMemObject*> children;
+  // The lists take one pointer each while they are empty, as most are on
+  // most objects (see QOBMemList.h).
   QOBMemList<QOBMemObject*> childOccurrences;  ///< GetChildOccurrencesOfOccurrence.
   QOBMemList<QOBMemObject*> repOccurrences;  ///< GetRepOccurrencesOfOccurrence.
   QOBMemList<QOBMemObject*> childEntities;  ///< GetChildEntitiesOfReference.
-  QOBMemList<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
-  QOBMemList<QOBMemObject*> components;  ///< ListComponents (of a components set).
 
-  // Other answers: names (the codes that listings return and the flags are
-  // with the counts above).
-  QOBMemText alias;  ///< GetAliasText.
-  QOBMemList<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
-  /// The PLM type as a component; empty for none.
-  QOBMemText plmType;
+  /// The rarely set fields, to read: the defaults while none was written.
+  /// Makes nothing.
+  const QOBMemRareFields& Rare() const noexcept { return _rare ? *_rare : _kNoRareFields; }
+  /// Whether the object made its rarely set fields (a field of them was
+  /// written).
+  bool HasRareFields() const noexcept { return _rare != nullptr; }
+  /// The rarely set fields, to write: makes them, at their defaults, on the
+  /// first call.
+  QOBMemRareFields& EditRare() {
+    if (!_rare) [[unlikely]] _rare = std::make_unique<QOBMemRareFields>();
+    return *_rare;
+  }
 
   // QOBBaseUnknown
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
@@ -259,8 +284,34 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// ForCall for a pointer that is none of an object's own.
   static QOBMemObject* _ForCallOther(QOBBaseUnknown* iPointer, const char* iOp);
 
+  /// The rarely set fields, null while none was written.
+  std::unique_ptr<QOBMemRareFields> _rare;
+  /// What Rare reads of an object without them.
+  static const QOBMemRareFields _kNoRareFields;
+
  public:
   /// The bytes of one part: a table pointer and the object's address.
   static constexpr std::size_t kPartSize = 2 * sizeof(void*);
 
+};
+
+/// A field of an object wherever the object keeps it: in itself, or among
+/// its rarely set fields. For tables of fields, such as a scene file's
+/// relations and result codes, that a member pointer alone no longer names.
+template <class T>
+class QOBMemField {
+ public:
+  constexpr QOBMemField(T QOBMemObject::*iMember) noexcept : _inObject(iMember) {}
+  constexpr QOBMemField(T QOBMemRareFields::*iMember) noexcept : _inRare(iMember) {}
+  /// The field of `iObject`, to read: makes nothing.
+  const T& Of(const QOBMemObject& iObject) const noexcept {
+    return _inObject ? iObject.*_inObject : iObject.Rare().*_inRare;
+  }
+  /// The field of `ioObject`, to write: makes its rarely set fields if the
+  /// field is one of them.
+  T& In(QOBMemObject& ioObject) const { return _inObject ? ioObject.*_inObject : ioObject.EditRare().*_inRare; }
+
+ private:
+  T QOBMemObject::*_inObject = nullptr;
+  T QOBMemRareFields::*_inRare = nullptr;
 };

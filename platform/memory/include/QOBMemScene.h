@@ -383,9 +383,14 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void _WatchQueries() noexcept;
   /// The name of the object added at `iIndex`, whether it is still there or not.
   const std::string& _NameAt(std::size_t iIndex) const noexcept;
-  /// The slot of `_byName` that holds the object named `iName`, or the empty
-  /// slot where it would go.
-  std::size_t _SlotOf(std::string_view iName) const noexcept;
+  /// The hash of a name that the table of names keeps in its slots.
+  static std::uint32_t _HashOf(std::string_view iName) noexcept;
+  /// The slot of `_byName` that holds the object named `iName` (of hash
+  /// `iHash`), or the empty slot where it would go.
+  std::size_t _SlotOf(std::string_view iName, std::uint32_t iHash) const noexcept;
+  /// The first empty slot of `_byName` on the probe of hash `iHash`: where a
+  /// name known to be absent goes.
+  std::size_t _EmptySlotOf(std::uint32_t iHash) const noexcept;
   /// Makes room in `_byName` for one more object.
   void _ReserveName();
   /// Counts a call `iOp` through a released pointer last handed out for the
@@ -406,11 +411,18 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::uint64_t _elementBound = UINT64_MAX;
 
   std::vector<QOBMemObject*> _objects;
-  /// The objects by name: an open-addressed table of positions in
-  /// `_objects` plus one, 0 for an empty slot, at most half full. It keeps
-  /// no names of its own: it compares with the objects' names, and with
-  /// `_freedNames` for the objects that are gone, whose names stay taken.
-  std::vector<std::uint32_t> _byName;
+  /// A slot of the table of names: the position in `_objects` plus one (0
+  /// for an empty slot), and the hash of the object's name.
+  struct NameSlot {
+    std::uint32_t position = 0;
+    std::uint32_t hash = 0;
+  };
+  /// The objects by name: an open-addressed table, at most three quarters
+  /// full. It keeps no names of its own, but each name's hash: a probe reads
+  /// a name, that of an object or of `_freedNames` for the objects that are
+  /// gone (whose names stay taken), only where the hashes agree, and growing
+  /// the table reads none.
+  std::vector<NameSlot> _byName;
   /// The names of the objects freed while the scene lives, by position.
   std::map<std::size_t, std::string> _freedNames;
   std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
