@@ -276,11 +276,14 @@ void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& i
 }
 
 /// Occurrence walk, the representations: its representation occurrences,
-/// then the representation instances of its reference, each listing in the
-/// room that the child occurrences' listing had.
-void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
-  AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
-  AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
+/// then the representation instances of its reference, each listing in a
+/// room of the step's own. Out of the walk's frame: it walks nothing below
+/// the occurrence, so its handles and list take the stack of one level at
+/// a time, not of every level.
+QOB_OUTSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk) {
+  QOBListRoom lists;
+  AppendRepOccurrences(iOccurrence, ioWalk.items3D, lists);
+  AddRepInstancesOfOccurrence(iOccurrence, ioWalk, lists);
 }
 
 /// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
@@ -293,9 +296,11 @@ HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOB
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
   if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
-  QOBListRoom lists;
-  WalkChildOccurrences(ioWalk, iOccurrence, step, lists);
-  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
+  {
+    QOBListRoom children;
+    WalkChildOccurrences(ioWalk, iOccurrence, step, children);
+  }
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk);
   return S_OK;
 }
 
