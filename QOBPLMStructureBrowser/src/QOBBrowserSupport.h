@@ -86,8 +86,9 @@ inline OwnedRef<QOBBaseUnknown> QueryBaseObject(QOBBaseUnknown* iObject) {
 /// object lacks it or is null.
 template <class I>
 [[nodiscard]] I* CastHandedOver(QOBBaseUnknown* iObject) {
-  void* result = nullptr;
-  if (iObject && iObject->QueryInterface(I::ClassIID, &result) < 0) result = nullptr;
+  // Every query sets it; it is read only when the query succeeds.
+  void* result;
+  if (!iObject || iObject->QueryInterface(I::ClassIID, &result) < 0) return nullptr;
   return static_cast<I*>(static_cast<QOBBaseUnknown*>(result));
 }
 

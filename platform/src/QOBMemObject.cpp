@@ -220,9 +220,13 @@ struct FreeMemory {
 // needs no frame.
 template <class I, class List>
 void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
-  if (!_scene->_CountQuietly(iTargets.size())) [[unlikely]]
+  const std::size_t size = iTargets.size();
+  if (!_scene->_CountQuietly(size)) [[unlikely]]
     return HandOutSlowly<I>(*this, iOp, iTargets, oList);
-  const int count = static_cast<int>(iTargets.size());
+  // Most listings of a walk are empty (a leaf's children, an occurrence
+  // without representations): counted, they leave the list as it is.
+  if (size == 0) return;
+  const int count = static_cast<int>(size);
   void** slots = oList.TryAppendSlots(count);
   if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
   FillReferences<I>(iTargets, slots);
