@@ -265,18 +265,21 @@ const DocumentTypes& TheDocumentTypes() {
     oDocuments.Append(iChild);
 }
 
-/// Appends to `oDocuments` the navigation children of the object that
-/// `iNavigation` navigates whose PLM reference is a document.
-QOB_BENCH_STEP void GetDocChildren(QOBINavigateObject& iNavigation, QOBListValQOBBaseUnknown_var& oDocuments) {
+/// Appends to `oDocuments` the navigation children of `iNode` whose PLM
+/// reference is a document.
+QOB_BENCH_STEP HRESULT GetDocChildren(QOBBaseUnknown_var& iNode, QOBListValQOBBaseUnknown_var& oDocuments) {
+  const QOBINavigateObject_var navigation = iNode;
   const QOBPLMExtendedNavigationUnlocker unlocker;
-  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(iNavigation.GetChildrenList());
-  if (!children) return;
+  if (!navigation) return S_OK;
+  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(navigation.Get()->GetChildrenList());
+  if (!children) return S_OK;
   const int size = children->Size();
   for (int position = 1; position <= size; ++position) {
     QOBBaseUnknown_var child = (*children)[position];
     if (!child) continue;
     AppendIfDocument(child, oDocuments);
   }
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,18 +327,6 @@ QOB_BENCH_STEP void AddRepInstancesOf(QOBIPLMNavReference& iReference, QOBListPt
 // ---------------------------------------------------------------------------
 // The walks
 
-/// Occurrence walk, documents: lists the document children, then walks
-/// them; the caller holds the object through `iNavigation` until they are
-/// walked. Out of line: only the levels of objects that navigate hold the
-/// document list.
-[[gnu::noinline]] void WalkDocuments(QOBINavigateObject& iNavigation, QOBListPtrQOBBaseUnknown& oItems,
-                                     QOBListPtrQOBBaseUnknown& o3DItems) {
-  QOBListValQOBBaseUnknown_var documents;
-  GetDocChildren(iNavigation, documents);
-  for (int position = 1; position <= documents.Size(); ++position)
-    ReferenceShade(documents[position], oItems, o3DItems);
-}
-
 /// Occurrence walk, the occurrence itself and its documents.
 QOB_BENCH_STEP void AddOccurrence(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& oItems,
                                   QOBListPtrQOBBaseUnknown& o3DItems) {
@@ -343,10 +334,11 @@ QOB_BENCH_STEP void AddOccurrence(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQ
   if (!baseObject) return;
   AppendNewRef(oItems, baseObject.Get());
   if (kLeaveDocumentsOut) return;
-  // Only an object that navigates has document children; the cast is all
-  // that the step asks of any other.
-  const Owned<QOBINavigateObject> navigation = Query<QOBINavigateObject>(baseObject.Get(), IID_QOBINavigateObject);
-  if (navigation) WalkDocuments(*navigation.Get(), oItems, o3DItems);
+  QOBListValQOBBaseUnknown_var documents;
+  QOBBaseUnknown_var node(baseObject.Get());
+  GetDocChildren(node, documents);
+  for (int position = 1; position <= documents.Size(); ++position)
+    ReferenceShade(documents[position], oItems, o3DItems);
 }
 
 /// Occurrence walk, child occurrences.

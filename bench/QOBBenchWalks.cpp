@@ -56,7 +56,7 @@ S& Cached(std::unique_ptr<S> (*iBuild)(int), int iSize) {
 
 /// The stack of the threads that walk a chain of `iLevels` levels: 1 KiB
 /// per level, more than twice what the deepest-reaching walk takes per
-/// level (about 300 bytes for the occurrence walk), plus 1 MiB for the
+/// level (about 400 bytes for the occurrence walk), plus 1 MiB for the
 /// thread and the benchmark around the walk; more under a sanitizer.
 std::size_t ChainStackBytes(std::int64_t iLevels) {
   return ((std::size_t{1} << 20) + static_cast<std::size_t>(iLevels) * 1024) * kStackFactor;

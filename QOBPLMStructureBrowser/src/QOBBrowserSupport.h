@@ -86,9 +86,8 @@ inline OwnedRef<QOBBaseUnknown> QueryBaseObject(QOBBaseUnknown* iObject) {
 /// object lacks it or is null.
 template <class I>
 [[nodiscard]] I* CastHandedOver(QOBBaseUnknown* iObject) {
-  // Every query sets it; it is read only when the query succeeds.
-  void* result;
-  if (!iObject || iObject->QueryInterface(I::ClassIID, &result) < 0) return nullptr;
+  void* result = nullptr;
+  if (iObject && iObject->QueryInterface(I::ClassIID, &result) < 0) result = nullptr;
   return static_cast<I*>(static_cast<QOBBaseUnknown*>(result));
 }
 

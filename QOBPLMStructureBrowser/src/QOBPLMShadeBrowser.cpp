@@ -171,29 +171,15 @@ QOB_INSIDE_WALK_FRAME HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& i
   return WalkNode(ioWalk, iNode);
 }
 
-/// Occurrence walk, documents of an object that navigates: lists its
-/// document children, then walks them with the occurrence on the path,
-/// holding the object through `iNavigation` until they are walked. Out of
-/// the walk's frame: the document list is held only by the levels of
-/// objects that navigate.
-QOB_OUTSIDE_WALK_FRAME void WalkDocumentsOf(ShadeWalk& ioWalk, QOBINavigateObject& iNavigation, QOBWalkStep& ioStep) {
+/// Occurrence walk, documents: walks each document child of the
+/// occurrence's base object, through a handle on it held until they are
+/// walked, with the occurrence on the path.
+void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
   QOBListValQOBBaseUnknown_var documents;
-  {
-    const QOBPLMExtendedNavigationUnlocker unlocker;
-    const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(iNavigation.GetChildrenList());
-    if (children) AppendDocuments(*children, documents);
-  }
+  QOBBaseUnknown_var node(iBaseObject);
+  ListDocuments(node, documents);
   if (documents.Size() > 0) ioStep.Descend();
   for (int position = 1; position <= documents.Size(); ++position) ShadeNode(ioWalk, documents[position]);
-}
-
-/// Occurrence walk, documents: walks each document child of the
-/// occurrence's base object, through its navigation cast, held until they
-/// are walked. An object that does not navigate has none, and its level
-/// asks for nothing more than the cast: most occurrences do not navigate.
-QOB_INSIDE_WALK_FRAME void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
-  const OwnedRef<QOBINavigateObject> navigation(CastHandedOver<QOBINavigateObject>(iBaseObject));
-  if (navigation) WalkDocumentsOf(ioWalk, *navigation.Get(), ioStep);
 }
 
 /// Occurrence walk, the occurrence itself: looks it up on the path, known
@@ -276,14 +262,11 @@ void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& i
 }
 
 /// Occurrence walk, the representations: its representation occurrences,
-/// then the representation instances of its reference, each listing in a
-/// room of the step's own. Out of the walk's frame: it walks nothing below
-/// the occurrence, so its handles and list take the stack of one level at
-/// a time, not of every level.
-QOB_OUTSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk) {
-  QOBListRoom lists;
-  AppendRepOccurrences(iOccurrence, ioWalk.items3D, lists);
-  AddRepInstancesOfOccurrence(iOccurrence, ioWalk, lists);
+/// then the representation instances of its reference, each listing in the
+/// room that the child occurrences' listing had.
+void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+  AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
+  AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
 }
 
 /// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
@@ -296,11 +279,9 @@ HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOB
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
   if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
-  {
-    QOBListRoom children;
-    WalkChildOccurrences(ioWalk, iOccurrence, step, children);
-  }
-  AddRepresentationsOfOccurrence(iOccurrence, ioWalk);
+  QOBListRoom lists;
+  WalkChildOccurrences(ioWalk, iOccurrence, step, lists);
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
   return S_OK;
 }
 

@@ -17,7 +17,7 @@
 namespace {
 /// What one level of a walk may take of the stack, and what the rest of a
 /// command takes, from the most generous to the least: an optimised build
-/// takes about 300 bytes a level, unoptimised and instrumented ones several
+/// takes about 400 bytes a level, unoptimised and instrumented ones several
 /// times that. The first that the system grants is taken.
 struct StackBudget {
   std::size_t perLevel;
