@@ -271,13 +271,23 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// Inline, since every service asks it first: the class is final, so an
   /// object whose dynamic type is QOBMemObject is one, and the complete
   /// object is found from any of its bases without the hierarchy search that
-  /// a cross cast makes. The type is told by the address of its type_info,
-  /// which the platform alone makes: no name is compared.
+  /// a cross cast makes.
   static QOBMemObject* _Own(QOBBaseUnknown* iPointer) noexcept {
     if (!iPointer) return nullptr;
     const std::type_info& type = typeid(*iPointer);
-    if (&type == &typeid(QOBMemObject)) return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
+    if (_IsObjectType(type)) return static_cast<QOBMemObject*>(dynamic_cast<void*>(iPointer));
     return _OwnerOfPart(iPointer, type);
+  }
+  /// Whether `iType` is QOBMemObject's. On ELF systems one type_info stands
+  /// for the class in every module, the platform's own, so its address tells
+  /// it. A Windows module that is not the platform's DLL may hold a copy of
+  /// its own, which only the name tells.
+  static bool _IsObjectType(const std::type_info& iType) noexcept {
+#if defined(_WIN32)
+    return iType == typeid(QOBMemObject);
+#else
+    return &iType == &typeid(QOBMemObject);
+#endif
   }
   /// The object whose part `iPointer` (of dynamic type `iType`) is, or null.
   static QOBMemObject* _OwnerOfPart(QOBBaseUnknown* iPointer, const std::type_info& iType) noexcept;
