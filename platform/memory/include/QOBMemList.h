@@ -26,57 +26,86 @@
 template <class T>
 class QOBMemList {
  public:
+  /// The element type.
   using value_type = T;
+  /// The type of sizes and positions.
   using size_type = std::size_t;
+  /// A reference to an element.
   using reference = T&;
+  /// A reference to an element, to read.
   using const_reference = const T&;
+  /// An iterator: a pointer to an element.
   using iterator = T*;
+  /// An iterator to read: a pointer to an element.
   using const_iterator = const T*;
 
   QOBMemList() noexcept = default;
+  /// A list of `iItems`, in their order.
   QOBMemList(std::initializer_list<T> iItems) { _Assign(iItems.begin(), iItems.end()); }
   /// A copy of `iItems`.
   QOBMemList(const std::vector<T>& iItems) { _Assign(iItems.begin(), iItems.end()); }
+  /// A copy of `iOther`.
   QOBMemList(const QOBMemList& iOther) { _Assign(iOther.begin(), iOther.end()); }
+  /// Takes `ioOther`'s elements; `ioOther` is left empty.
   QOBMemList(QOBMemList&& ioOther) noexcept : _block(std::exchange(ioOther._block, nullptr)) {}
   ~QOBMemList() { _Release(); }
+  /// Makes it a copy of `iOther`.
   QOBMemList& operator=(const QOBMemList& iOther) {
     if (this != &iOther) QOBMemList(iOther).swap(*this);
     return *this;
   }
+  /// Takes `ioOther`'s elements; `ioOther` is left empty.
   QOBMemList& operator=(QOBMemList&& ioOther) noexcept {
     QOBMemList(std::move(ioOther)).swap(*this);
     return *this;
   }
 
+  /// The number of elements.
   std::size_t size() const noexcept { return _block ? _block->size : 0; }
+  /// Whether it holds no element.
   bool empty() const noexcept { return size() == 0; }
+  /// The number of elements it has room for (0 while it has no block).
   std::size_t capacity() const noexcept { return _block ? _block->capacity : 0; }
+  /// The first element, null while it has no block.
   T* data() noexcept { return _block ? _block->Items() : nullptr; }
+  /// The first element, to read; null while it has no block.
   const T* data() const noexcept { return _block ? _block->Items() : nullptr; }
+  /// An iterator to the first element.
   T* begin() noexcept { return data(); }
+  /// An iterator past the last element.
   T* end() noexcept { return data() + size(); }
+  /// An iterator to the first element, to read.
   const T* begin() const noexcept { return data(); }
+  /// An iterator past the last element, to read.
   const T* end() const noexcept { return data() + size(); }
+  /// The element at `iAt`, which must be below size().
   T& operator[](std::size_t iAt) noexcept { return data()[iAt]; }
+  /// The element at `iAt`, to read; `iAt` must be below size().
   const T& operator[](std::size_t iAt) const noexcept { return data()[iAt]; }
   /// The element at `iAt`; raises std::out_of_range past the end.
   const T& at(std::size_t iAt) const {
     if (iAt >= size()) throw std::out_of_range("QOBMemList::at");
     return data()[iAt];
   }
+  /// The first element of a list that is not empty.
   T& front() noexcept { return data()[0]; }
+  /// The first element of a list that is not empty, to read.
   const T& front() const noexcept { return data()[0]; }
+  /// The last element of a list that is not empty.
   T& back() noexcept { return data()[size() - 1]; }
+  /// The last element of a list that is not empty, to read.
   const T& back() const noexcept { return data()[size() - 1]; }
 
   /// Makes room for `iCapacity` elements in all.
   void reserve(std::size_t iCapacity) {
     if (iCapacity > capacity()) _Grow(iCapacity);
   }
+  /// Appends a copy of `iItem`.
   void push_back(const T& iItem) { emplace_back(iItem); }
+  /// Appends `iItem`, moved.
   void push_back(T&& iItem) { emplace_back(std::move(iItem)); }
   template <class... Args>
+  /// Appends an element made of `iArgs`, and yields it.
   T& emplace_back(Args&&... iArgs) {
     if (size() == capacity()) return _GrowAndAppend(T(std::forward<Args>(iArgs)...));
     new (end()) T(std::forward<Args>(iArgs)...);
@@ -89,11 +118,14 @@ class QOBMemList {
     std::destroy(begin(), end());
     _block->size = 0;
   }
+  /// Exchanges the elements of the two lists.
   void swap(QOBMemList& ioOther) noexcept { std::swap(_block, ioOther._block); }
 
+  /// Whether the two lists hold equal elements in the same order.
   friend bool operator==(const QOBMemList& iA, const QOBMemList& iB) {
     return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
   }
+  /// Whether the list and the vector hold equal elements in the same order.
   friend bool operator==(const QOBMemList& iA, const std::vector<T>& iB) {
     return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
   }
@@ -160,7 +192,9 @@ template <class T>
 class QOBMemOptionalList {
  public:
   QOBMemOptionalList() noexcept = default;
+  /// An absent list.
   QOBMemOptionalList(std::nullopt_t) noexcept {}
+  /// Makes it absent.
   QOBMemOptionalList& operator=(std::nullopt_t) noexcept {
     reset();
     return *this;
@@ -171,9 +205,11 @@ class QOBMemOptionalList {
     _Present();
     return *this;
   }
+  /// A copy of `iOther`: absent, or present with copies of its elements.
   QOBMemOptionalList(const QOBMemOptionalList& iOther) : _list(iOther._list) {
     if (iOther) _Present();
   }
+  /// Makes it a copy of `iOther`.
   QOBMemOptionalList& operator=(const QOBMemOptionalList& iOther) {
     if (this != &iOther) {
       _list = iOther._list;
@@ -186,17 +222,24 @@ class QOBMemOptionalList {
   QOBMemOptionalList(QOBMemOptionalList&& ioOther) noexcept : _list(std::move(ioOther._list)) {
     if (has_value()) ioOther._Present();
   }
+  /// Takes `ioOther`'s list; `ioOther` stays present, and empty, if it was present.
   QOBMemOptionalList& operator=(QOBMemOptionalList&& ioOther) noexcept {
     _list = std::move(ioOther._list);
     if (has_value()) ioOther._Present();
     return *this;
   }
 
+  /// Whether the list is present.
   bool has_value() const noexcept { return _list._block != nullptr; }
+  /// Whether the list is present.
   explicit operator bool() const noexcept { return has_value(); }
+  /// The list, which must be present.
   QOBMemList<T>& operator*() noexcept { return _list; }
+  /// The list, to read; it must be present.
   const QOBMemList<T>& operator*() const noexcept { return _list; }
+  /// The list, which must be present.
   QOBMemList<T>* operator->() noexcept { return &_list; }
+  /// The list, to read; it must be present.
   const QOBMemList<T>* operator->() const noexcept { return &_list; }
   /// Makes it present and empty.
   QOBMemList<T>& emplace() noexcept {
@@ -204,9 +247,12 @@ class QOBMemOptionalList {
     _Present();
     return _list;
   }
+  /// Makes it absent.
   void reset() noexcept { _list = QOBMemList<T>(); }
 
+  /// Whether it is absent.
   friend bool operator==(const QOBMemOptionalList& iA, std::nullopt_t) noexcept { return !iA; }
+  /// Whether it is present and holds the vector's elements in their order.
   friend bool operator==(const QOBMemOptionalList& iA, const std::vector<T>& iB) { return iA && *iA == iB; }
 
  private:
@@ -222,30 +268,44 @@ class QOBMemOptionalList {
 class QOBMemText {
  public:
   QOBMemText() noexcept = default;
+  /// A copy of `iText`.
   QOBMemText(std::string_view iText) { _Assign(iText); }
+  /// A copy of the null-terminated `iText`.
   QOBMemText(const char* iText) { _Assign(iText); }
+  /// A copy of `iText`.
   QOBMemText(const std::string& iText) { _Assign(iText); }
+  /// A copy of `iOther`.
   QOBMemText(const QOBMemText& iOther) { _Assign(iOther); }
+  /// Takes `ioOther`'s text; `ioOther` is left empty.
   QOBMemText(QOBMemText&& ioOther) noexcept : _block(std::exchange(ioOther._block, nullptr)) {}
   ~QOBMemText() { ::operator delete(_block); }
+  /// Makes it a copy of `iOther`.
   QOBMemText& operator=(const QOBMemText& iOther) {
     if (this != &iOther) QOBMemText(iOther).swap(*this);
     return *this;
   }
+  /// Takes `ioOther`'s text; `ioOther` is left empty.
   QOBMemText& operator=(QOBMemText&& ioOther) noexcept {
     QOBMemText(std::move(ioOther)).swap(*this);
     return *this;
   }
 
+  /// The number of characters.
   std::size_t size() const noexcept { return _block ? _block->size : 0; }
+  /// Whether it holds no character.
   bool empty() const noexcept { return !_block; }
   /// The characters, null-terminated ("" when empty).
   const char* c_str() const noexcept { return _block ? _block->Chars() : ""; }
+  /// The characters, as a view.
   std::string_view view() const noexcept { return {c_str(), size()}; }
+  /// The characters, as a view.
   operator std::string_view() const noexcept { return view(); }
+  /// Makes it empty.
   void clear() noexcept { QOBMemText().swap(*this); }
+  /// Exchanges the texts of the two.
   void swap(QOBMemText& ioOther) noexcept { std::swap(_block, ioOther._block); }
 
+  /// Whether it holds the characters of `iB`.
   friend bool operator==(const QOBMemText& iA, std::string_view iB) noexcept { return iA.view() == iB; }
 
  private:

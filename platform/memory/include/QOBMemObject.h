@@ -216,20 +216,30 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
   // Navigation, services and listings; each is one counted platform call.
   // The parts of the interfaces that declare them call them.
+  /// QOBIPLMNavReference::GetChildEntitiesOfReference: the object's `childEntities`.
   HRESULT GetChildEntitiesOfReference(QOBListPtrQOBIPLMNavEntity& oEntities, const std::int32_t& iSelector1,
                                       const std::int32_t& iSelector2);
+  /// QOBIPLMNavInstance::GetReferenceOfInstance: the object's `referenceOfInstance`.
   HRESULT GetReferenceOfInstance(QOBIPLMNavReference*& oReference);
   HRESULT GetChildOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavOccurrence& oChildren) override;
   HRESULT GetInstanceOfOccurrence(QOBIPLMNavInstance*& oInstance) override;
   HRESULT GetReferenceOfOccurrence(QOBIPLMNavReference*& oReference) override;
   HRESULT GetRepOccurrencesOfOccurrence(QOBListPtrQOBIPLMNavRepOccurrence& oRepOccurrences) override;
+  /// QOBIPLMNavRepInstance::GetRepReferenceOfRepInstance: the object's `repReferenceOfRepInstance`.
   HRESULT GetRepReferenceOfRepInstance(QOBIPLMNavRepReference*& oRepReference);
+  /// QOBIPLMNavRepOccurrence::GetRepInstanceOfRepOccurrence: the object's `repInstanceOfRepOccurrence`.
   HRESULT GetRepInstanceOfRepOccurrence(QOBIPLMNavRepInstance*& oRepInstance);
+  /// QOBIImmKUDPLMObjectUI::GetReferenceComponent: the object's `referenceComponent`.
   HRESULT GetReferenceComponent(QOBIPLMComponent*& oComponent);
+  /// QOBIImmKUDPLMObjectUI::GetInstanceComponent: the object's `instanceComponent`.
   HRESULT GetInstanceComponent(QOBIPLMComponent*& oComponent);
+  /// QOBINavigateObject::GetChildrenList: a new list of the object's `children`, or null when it has none.
   QOBListValQOBBaseUnknown_var* GetChildrenList();
+  /// QOBIAlias::GetAliasText: the object's `alias`.
   QOBUnicodeString GetAliasText();
+  /// QOBIImmOccurrenceNavigate::GetChildNavigations: the object's `childNavigations`.
   HRESULT GetChildNavigations(QOBListPtrQOBIImmOccurrenceNavigate& oChildren, int iMode);
+  /// QOBIPLMComponentsSet::ListComponents: the object's `components`.
   HRESULT ListComponents(QOBListPtrQOBIPLMComponent& oComponents);
 
  private:
@@ -311,7 +321,9 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 template <class T>
 class QOBMemField {
  public:
+  /// Names `iMember`, a field of the object itself.
   constexpr QOBMemField(T QOBMemObject::*iMember) noexcept : _inObject(iMember) {}
+  /// Names `iMember`, one of the object's rarely set fields.
   constexpr QOBMemField(T QOBMemRareFields::*iMember) noexcept : _inRare(iMember) {}
   /// The field of `iObject`, to read: makes nothing.
   const T& Of(const QOBMemObject& iObject) const noexcept {
