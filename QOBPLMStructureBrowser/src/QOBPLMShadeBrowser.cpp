@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "QOBBrowserSupport.h"
+#include "QOBChildStack.h"
 #include "QOBGetEnv.h"
 #include "QOBINavigateObject.h"
 #include "QOBIPLMComponent.h"
@@ -30,15 +31,102 @@ namespace {
 /// its text.
 const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 
+/// A level of the occurrence walk that has child occurrences to walk, while
+/// the walk goes through them: an occurrence whose visit finds children
+/// hands over to it what the visit held, and the walk keeps it on its level
+/// stack instead of in a frame, so that a descent through child occurrences
+/// nests no frame. The members end in the order the steps end them, also
+/// when an error passes through: the children, the place on the path, the
+/// unlocker scope, the entry's cast, then the handle through which the
+/// level above walks this one.
+struct OccurrenceLevel {
+  /// Takes over `ioArrival`, `ioEntryCast` and what `ioStep` met, and puts
+  /// the occurrence on the path; `iUp` is the level above, or null.
+  OccurrenceLevel(QOBWalkPath& ioPath, QOBChildStack& ioChildren, QOBIPLMNavOccurrence& iOccurrence,
+                  QOBBaseUnknown_var& ioArrival, OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep,
+                  OccurrenceLevel* iUp) noexcept
+      : arrival(std::move(ioArrival)),
+        entryCast(std::move(ioEntryCast)),
+        step(ioPath),
+        occurrence(iOccurrence),
+        children(ioChildren),
+        up(iUp) {
+    step.TakeOver(ioStep);
+    step.Descend();
+  }
+  OccurrenceLevel(const OccurrenceLevel&) = delete;
+  OccurrenceLevel& operator=(const OccurrenceLevel&) = delete;
+
+  /// The next non-null child to walk, or null when all are walked.
+  QOBIPLMNavOccurrence* NextChild() noexcept {
+    while (position < children.Size())
+      if (QOBIPLMNavOccurrence* child = children.At(++position)) return child;
+    return nullptr;
+  }
+
+  const QOBBaseUnknown_var arrival;
+  const OwnedRef<QOBIPLMNavOccurrence> entryCast;
+  const QOBPLMExtendedNavigationUnlocker unlocker;
+  QOBWalkStep step;
+  QOBIPLMNavOccurrence& occurrence;
+  HeldChildren<QOBIPLMNavOccurrence> children;
+  /// The position of the child being walked, or of the last one walked.
+  int position = 0;
+  OccurrenceLevel* const up;
+};
+
+/// The room for one level on the walk's level stack.
+struct OccurrenceLevelSlot {
+  alignas(OccurrenceLevel) unsigned char bytes[sizeof(OccurrenceLevel)];
+};
+
+/// The levels below the first of the occurrence walks: the inline slots
+/// take those of a shallow walk.
+using QOBLevelStack = QOBChunkStack<OccurrenceLevelSlot, 8, 1024>;
+
 /// One collection: the caller's two lists and the path of objects whose
 /// levels are walking below them. An object met again below itself is not walked
 /// again: a structure in which an object is its own descendant would
 /// otherwise recurse until the stack runs out.
+///
+/// The occurrence levels keep what they list here rather than in their
+/// frames, which a walk nests one of per level: each lists in the walk's
+/// room and moves the child occurrences onto the walk's child stack before
+/// it walks them, so that the room is free for the levels below it.
 struct ShadeWalk {
+  ShadeWalk(QOBListPtrQOBBaseUnknown& oItems, QOBListPtrQOBBaseUnknown& o3DItems) noexcept
+      : items(oItems), items3D(o3DItems) {}
+  ShadeWalk(const ShadeWalk&) = delete;
+  ShadeWalk& operator=(const ShadeWalk&) = delete;
+
   // First, so that each level finds it at the walk's own address.
   QOBWalkPath path;
   QOBListPtrQOBBaseUnknown& items;
   QOBListPtrQOBBaseUnknown& items3D;
+  /// Where the occurrence levels list: the walk's own room, or while a
+  /// level walks its children from its list (the child stack could not
+  /// grow), a room of that level's.
+  QOBListRoom* room = &ownRoom;
+  QOBChildStack children;
+  QOBLevelStack levels;
+  QOBListRoom ownRoom;
+};
+
+/// Lends the walk another room for the listings of the levels below one
+/// that keeps its list in the walk's room, and gives the walk's back when
+/// it ends, also when an error passes through.
+class LentRoom {
+ public:
+  LentRoom(ShadeWalk& ioWalk, QOBListRoom& ioRoom) noexcept : _walk(ioWalk), _kept(ioWalk.room) {
+    ioWalk.room = &ioRoom;
+  }
+  LentRoom(const LentRoom&) = delete;
+  LentRoom& operator=(const LentRoom&) = delete;
+  ~LentRoom() { _walk.room = _kept; }
+
+ private:
+  ShadeWalk& _walk;
+  QOBListRoom* const _kept;
 };
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
@@ -187,8 +275,8 @@ void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& 
 /// its documents. Without a base object it is known by the pointer it
 /// arrived through and its occurrence cast. False when it is on the path
 /// already.
-bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown* iArrival,
-                     QOBWalkStep& ioStep) {
+QOB_INSIDE_WALK_FRAME bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown* iArrival,
+                                           QOBWalkStep& ioStep) {
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(&iOccurrence);
   if (!baseObject) return ioStep.Meet(iArrival, &iOccurrence);
   if (!ioStep.Meet(baseObject.Get())) return false;
@@ -197,27 +285,27 @@ bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBa
   return true;
 }
 
-/// Occurrence walk, child occurrences: walks each one, in list order, with
-/// the occurrence on the path.
-void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBWalkStep& ioStep,
-                          QOBListRoom& ioRoom) {
-  FilledList<QOBListPtrQOBIPLMNavOccurrence> children(ioRoom);
-  iOccurrence.GetChildOccurrencesOfOccurrence(*children);
-  const int size = children->Size();
-  if (size > 0) ioStep.Descend();
-  for (int position = 1; position <= size; ++position) {
-    QOBIPLMNavOccurrence* child = children.At(position);
+/// Occurrence walk, child occurrences when the walk's child stack cannot
+/// grow: walks each one, in list order, from `ioListed`, which keeps the
+/// walk's room meanwhile; the levels below list in a room of this frame.
+QOB_OUTSIDE_WALK_FRAME void WalkListedChildOccurrences(ShadeWalk& ioWalk,
+                                                       FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
+                                                       int iSize) {
+  QOBListRoom spare;
+  const LentRoom lent(ioWalk, spare);
+  for (int position = 1; position <= iSize; ++position) {
+    QOBIPLMNavOccurrence* child = ioListed.At(position);
     if (!child) continue;
     QOBBaseUnknown_var node(child);
     ShadeNode(ioWalk, node);
   }
-  children.ReleaseAndEmpty(size);
+  ioListed.ReleaseAndEmpty(iSize);
 }
 
 /// Occurrence walk, representation occurrences: appends their base objects
 /// to the 3D item list when the listing succeeds. Whatever the listing
 /// returns, every reference it handed over is released.
-void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems,
+QOB_INSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems,
                           QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences(ioRoom);
   if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) {
@@ -255,7 +343,7 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Sh
 
 /// Occurrence walk, representation instances: those of the occurrence's
 /// reference.
-void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+QOB_INSIDE_WALK_FRAME void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
   const OwnedRef<QOBIPLMNavReference> reference = Yield<QOBIPLMNavReference>(
       [&](QOBIPLMNavReference*& oReference) { iOccurrence.GetReferenceOfOccurrence(oReference); });
   if (reference) AddRepInstancesOf(*reference.Get(), ioWalk, ioRoom);
@@ -263,25 +351,127 @@ void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& i
 
 /// Occurrence walk, the representations: its representation occurrences,
 /// then the representation instances of its reference, each listing in the
-/// room that the child occurrences' listing had.
-void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+/// walk's room, free again once the child occurrences are walked.
+QOB_INSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
   AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
   AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
 }
 
-/// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
-/// `iHandedOver` is a reference the level owns from here on and releases
-/// when it ends (the entry's cast), or null. The caller has made the walk's
-/// test for a null occurrence.
-HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
-                       QOBBaseUnknown* iArrival) {
-  const OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
+/// The levels that one occurrence walk keeps on the walk's level stack;
+/// `Top()` is the deepest. When the walk ends, also by an error passing
+/// through, every level still there ends, the deepest first, as the frames
+/// of a recursion would.
+class DescentLevels {
+ public:
+  explicit DescentLevels(ShadeWalk& ioWalk) noexcept : _walk(ioWalk) {}
+  DescentLevels(const DescentLevels&) = delete;
+  DescentLevels& operator=(const DescentLevels&) = delete;
+  ~DescentLevels() {
+    while (_top) Pop();
+  }
+
+  OccurrenceLevel& Top() const noexcept { return *_top; }
+  bool Empty() const noexcept { return !_top; }
+
+  /// Hands a visit's level over to a new level below the top one, which
+  /// becomes the top: see OccurrenceLevel. The level takes `ioListed`'s
+  /// `iSize` children onto the walk's child stack. False, and nothing
+  /// changes, when the memory for either cannot be had.
+  bool Push(QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown_var& ioArrival,
+            OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep,
+            FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed, int iSize) noexcept {
+    OccurrenceLevelSlot* const slot = _walk.levels.Push(1);
+    if (!slot) return false;
+    HeldChildren<QOBIPLMNavOccurrence> children(_walk.children);
+    if (!children.Take(ioListed, iSize)) {
+      _walk.levels.Pop(slot);
+      return false;
+    }
+    _top = ::new (static_cast<void*>(slot->bytes))
+        OccurrenceLevel(_walk.path, _walk.children, iOccurrence, ioArrival, ioEntryCast, ioStep, _top);
+    _top->children.TakeOver(children);
+    return true;
+  }
+  /// Ends the top level; the one above becomes the top.
+  void Pop() noexcept {
+    OccurrenceLevel* const level = _top;
+    _top = level->up;
+    level->~OccurrenceLevel();
+    _walk.levels.Pop(reinterpret_cast<OccurrenceLevelSlot*>(level));
+  }
+
+ private:
+  ShadeWalk& _walk;
+  OccurrenceLevel* _top = nullptr;
+};
+
+/// Occurrence walk, a visit of `iOccurrence`, which arrived through
+/// `iArrival` (held by `ioArrival`, or by the caller when that is null);
+/// `iHandedOver` is a reference the walk owns from here on (the entry's
+/// cast), or null. The caller has made the walk's test for a null
+/// occurrence. An occurrence without child occurrences, the most common,
+/// is walked here whole; one with children hands what it holds over to a
+/// level on `ioLevels`, which the walk then goes through: true. Without
+/// the memory for that level, the children are walked from here.
+bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence& iOccurrence,
+                     QOBIPLMNavOccurrence* iHandedOver, QOBBaseUnknown_var& ioArrival, QOBBaseUnknown* iArrival) {
+  OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
-  if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
-  QOBListRoom lists;
-  WalkChildOccurrences(ioWalk, iOccurrence, step, lists);
-  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
+  if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return false;
+  {
+    FilledList<QOBListPtrQOBIPLMNavOccurrence> listed(*ioWalk.room);
+    iOccurrence.GetChildOccurrencesOfOccurrence(*listed);
+    const int size = listed->Size();
+    if (size > 0) {
+      if (ioLevels.Push(iOccurrence, ioArrival, entryCast, step, listed, size)) return true;
+      step.Descend();
+      WalkListedChildOccurrences(ioWalk, listed, size);
+    }
+  }
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, *ioWalk.room);
+  return false;
+}
+
+/// Occurrence walk, one child of the top level: an occurrence is visited,
+/// any other node walked by the node walk, through a handle that the visit
+/// hands over to the child's level if it makes one.
+QOB_INSIDE_WALK_FRAME void WalkChild(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence* iChild) {
+  QOBBaseUnknown_var node(iChild);
+  if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(node.Get()))
+    VisitOccurrence(ioWalk, ioLevels, *occurrence, occurrence, node, node.Get());
+  else
+    WalkNode(ioWalk, node);
+}
+
+/// Occurrence walk, the end of a level once its child occurrences are
+/// walked: releases them, then enters the representations. Out of the
+/// walk's loop: only the levels with children end here.
+QOB_OUTSIDE_WALK_FRAME void FinishLevel(ShadeWalk& ioWalk, OccurrenceLevel& ioLevel) {
+  ioLevel.children.Release();
+  AddRepresentationsOfOccurrence(ioLevel.occurrence, ioWalk, *ioWalk.room);
+}
+
+/// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
+/// `iHandedOver` is a reference the walk owns from here on and releases
+/// when it ends (the entry's cast), or null. The caller has made the walk's
+/// test for a null occurrence. The walk goes down into the level of a child
+/// occurrence that has children of its own, and back up when that level
+/// ends, in this one frame.
+HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
+                       QOBBaseUnknown* iArrival) {
+  DescentLevels levels(ioWalk);
+  QOBBaseUnknown_var heldByCaller;
+  if (!VisitOccurrence(ioWalk, levels, iOccurrence, iHandedOver, heldByCaller, iArrival)) return S_OK;
+  do {
+    OccurrenceLevel& level = levels.Top();
+    if (QOBIPLMNavOccurrence* child = level.NextChild()) {
+      WalkChild(ioWalk, levels, child);
+      continue;
+    }
+    FinishLevel(ioWalk, level);
+    levels.Pop();
+  } while (!levels.Empty());
   return S_OK;
 }
 
@@ -350,21 +540,21 @@ HRESULT WalkNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& iNode) {
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                      QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{{}, oItems, o3DItems};
+  ShadeWalk walk(oItems, o3DItems);
   return ShadeNode(walk, iNode);
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBIPLMNavOccurrence_var& iOccurrence,
                                                       QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{{}, oItems, o3DItems};
+  ShadeWalk walk(oItems, o3DItems);
   if (!iOccurrence) return E_INVALIDARG;
   return WalkOccurrence(walk, *iOccurrence.Get(), nullptr, iOccurrence.Get());
 }
 
 HRESULT QOBPLMShadeBrowser::GetRecursiveItemsToShade_(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                                       QOBListPtrQOBBaseUnknown& o3DItems) {
-  ShadeWalk walk{{}, oItems, o3DItems};
+  ShadeWalk walk(oItems, o3DItems);
   return WalkNode(walk, iNode);
 }
 

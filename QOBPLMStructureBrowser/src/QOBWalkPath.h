@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "QOBBrowserSupport.h"
 #include "QOBIdentitySet.h"
@@ -126,6 +127,14 @@ class QOBWalkStep {
     _entered = true;
     _path._Push(_first, *this);
     if (_second) _path._Push(_second, *this);
+  }
+
+  /// Takes over what `ioOther`, a step of the same path that has not
+  /// descended, met; `ioOther` keeps nothing. For a level that goes on in
+  /// another place than the one it met its object in.
+  void TakeOver(QOBWalkStep& ioOther) noexcept {
+    _first = std::exchange(ioOther._first, nullptr);
+    _second = std::exchange(ioOther._second, nullptr);
   }
 
   /// Meet(), then Descend() when the object is not on the path.
