@@ -158,6 +158,9 @@ class HeldChildren {
   /// How many children the level holds: 0 until Take() and after Release().
   int Size() const noexcept { return _size; }
 
+  /// The children, Size() of them, from the first.
+  Element* const* Elements() const noexcept { return reinterpret_cast<Element* const*>(_slots); }
+
   /// The child at `iPosition`, 1 to the size taken.
   Element* At(int iPosition) const noexcept {
     return static_cast<Element*>(_slots[iPosition - 1]);

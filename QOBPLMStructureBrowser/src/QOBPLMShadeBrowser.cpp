@@ -57,23 +57,23 @@ struct OccurrenceLevel {
   OccurrenceLevel(const OccurrenceLevel&) = delete;
   OccurrenceLevel& operator=(const OccurrenceLevel&) = delete;
 
-  /// The next non-null child to walk, or null when all are walked.
-  QOBIPLMNavOccurrence* NextChild() noexcept {
-    while (position < children.Size())
-      if (QOBIPLMNavOccurrence* child = children.At(++position)) return child;
-    return nullptr;
-  }
-
   const QOBBaseUnknown_var arrival;
   const OwnedRef<QOBIPLMNavOccurrence> entryCast;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step;
   QOBIPLMNavOccurrence& occurrence;
   HeldChildren<QOBIPLMNavOccurrence> children;
-  /// The position of the child being walked, or of the last one walked.
+  /// How many of the children the walk has gone through.
   int position = 0;
   OccurrenceLevel* const up;
 };
+
+/// How deep down the path (in its entries) the occurrence walk nests a
+/// frame for each level that has child occurrences; below, it keeps such
+/// levels on the walk's stacks. A frame costs a level less than a record
+/// does, but it takes some hundred bytes of stack for as long as the level
+/// runs, and a walk down a long chain would need a frame for every link.
+constexpr std::size_t kFramedLevels = 16;
 
 /// The room for one level on the walk's level stack.
 struct OccurrenceLevelSlot {
@@ -89,10 +89,8 @@ using QOBLevelStack = QOBChunkStack<OccurrenceLevelSlot, 8, 1024>;
 /// again: a structure in which an object is its own descendant would
 /// otherwise recurse until the stack runs out.
 ///
-/// The occurrence levels keep what they list here rather than in their
-/// frames, which a walk nests one of per level: each lists in the walk's
-/// room and moves the child occurrences onto the walk's child stack before
-/// it walks them, so that the room is free for the levels below it.
+/// The occurrence levels that have children keep them, and what they hold
+/// while the walk goes through them, on the walk's two stacks.
 struct ShadeWalk {
   ShadeWalk(QOBListPtrQOBBaseUnknown& oItems, QOBListPtrQOBBaseUnknown& o3DItems) noexcept
       : items(oItems), items3D(o3DItems) {}
@@ -103,30 +101,8 @@ struct ShadeWalk {
   QOBWalkPath path;
   QOBListPtrQOBBaseUnknown& items;
   QOBListPtrQOBBaseUnknown& items3D;
-  /// Where the occurrence levels list: the walk's own room, or while a
-  /// level walks its children from its list (the child stack could not
-  /// grow), a room of that level's.
-  QOBListRoom* room = &ownRoom;
   QOBChildStack children;
   QOBLevelStack levels;
-  QOBListRoom ownRoom;
-};
-
-/// Lends the walk another room for the listings of the levels below one
-/// that keeps its list in the walk's room, and gives the walk's back when
-/// it ends, also when an error passes through.
-class LentRoom {
- public:
-  LentRoom(ShadeWalk& ioWalk, QOBListRoom& ioRoom) noexcept : _walk(ioWalk), _kept(ioWalk.room) {
-    ioWalk.room = &ioRoom;
-  }
-  LentRoom(const LentRoom&) = delete;
-  LentRoom& operator=(const LentRoom&) = delete;
-  ~LentRoom() { _walk.room = _kept; }
-
- private:
-  ShadeWalk& _walk;
-  QOBListRoom* const _kept;
 };
 
 /// Appends `iObject` to `oList` with a reference of its own for the entry;
@@ -262,7 +238,7 @@ QOB_INSIDE_WALK_FRAME HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& i
 /// Occurrence walk, documents: walks each document child of the
 /// occurrence's base object, through a handle on it held until they are
 /// walked, with the occurrence on the path.
-void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
+QOB_INSIDE_WALK_FRAME void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
   QOBListValQOBBaseUnknown_var documents;
   QOBBaseUnknown_var node(iBaseObject);
   ListDocuments(node, documents);
@@ -285,21 +261,18 @@ QOB_INSIDE_WALK_FRAME bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurren
   return true;
 }
 
-/// Occurrence walk, child occurrences when the walk's child stack cannot
-/// grow: walks each one, in list order, from `ioListed`, which keeps the
-/// walk's room meanwhile; the levels below list in a room of this frame.
+/// Occurrence walk, child occurrences when the walk's stacks cannot get
+/// the memory to hold them: walks each one, in list order, from `ioListed`,
+/// by recursion. The caller releases them.
 QOB_OUTSIDE_WALK_FRAME void WalkListedChildOccurrences(ShadeWalk& ioWalk,
                                                        FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
                                                        int iSize) {
-  QOBListRoom spare;
-  const LentRoom lent(ioWalk, spare);
   for (int position = 1; position <= iSize; ++position) {
     QOBIPLMNavOccurrence* child = ioListed.At(position);
     if (!child) continue;
     QOBBaseUnknown_var node(child);
     ShadeNode(ioWalk, node);
   }
-  ioListed.ReleaseAndEmpty(iSize);
 }
 
 /// Occurrence walk, representation occurrences: appends their base objects
@@ -351,7 +324,7 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOc
 
 /// Occurrence walk, the representations: its representation occurrences,
 /// then the representation instances of its reference, each listing in the
-/// walk's room, free again once the child occurrences are walked.
+/// room that the child occurrences' listing had.
 QOB_INSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
   AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
   AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
@@ -419,8 +392,9 @@ bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccur
   const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
   if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return false;
+  QOBListRoom lists;
   {
-    FilledList<QOBListPtrQOBIPLMNavOccurrence> listed(*ioWalk.room);
+    FilledList<QOBListPtrQOBIPLMNavOccurrence> listed(lists);
     iOccurrence.GetChildOccurrencesOfOccurrence(*listed);
     const int size = listed->Size();
     if (size > 0) {
@@ -428,20 +402,39 @@ bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccur
       step.Descend();
       WalkListedChildOccurrences(ioWalk, listed, size);
     }
+    listed.ReleaseAndEmpty(size);
   }
-  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, *ioWalk.room);
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
   return false;
 }
 
 /// Occurrence walk, one child of the top level: an occurrence is visited,
 /// any other node walked by the node walk, through a handle that the visit
-/// hands over to the child's level if it makes one.
-QOB_INSIDE_WALK_FRAME void WalkChild(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence* iChild) {
+/// hands over to the child's level if it makes one: true then.
+QOB_INSIDE_WALK_FRAME bool WalkChild(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence* iChild) {
   QOBBaseUnknown_var node(iChild);
   if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(node.Get()))
-    VisitOccurrence(ioWalk, ioLevels, *occurrence, occurrence, node, node.Get());
-  else
-    WalkNode(ioWalk, node);
+    return VisitOccurrence(ioWalk, ioLevels, *occurrence, occurrence, node, node.Get());
+  WalkNode(ioWalk, node);
+  return false;
+}
+
+/// Occurrence walk, the children of the top level, from the one after the
+/// last walked: true when one of them went down into a level of its own,
+/// which is then the top, false when all are walked.
+QOB_INSIDE_WALK_FRAME bool WalkChildren(ShadeWalk& ioWalk, DescentLevels& ioLevels, OccurrenceLevel& ioLevel) {
+  // Kept here while the children are walked: the level's copy is written
+  // only when the walk goes down.
+  QOBIPLMNavOccurrence* const* const children = ioLevel.children.Elements();
+  const int size = ioLevel.children.Size();
+  for (int position = ioLevel.position; position < size;) {
+    QOBIPLMNavOccurrence* const child = children[position++];
+    if (child && WalkChild(ioWalk, ioLevels, child)) {
+      ioLevel.position = position;
+      return true;
+    }
+  }
+  return false;
 }
 
 /// Occurrence walk, the end of a level once its child occurrences are
@@ -449,29 +442,71 @@ QOB_INSIDE_WALK_FRAME void WalkChild(ShadeWalk& ioWalk, DescentLevels& ioLevels,
 /// walk's loop: only the levels with children end here.
 QOB_OUTSIDE_WALK_FRAME void FinishLevel(ShadeWalk& ioWalk, OccurrenceLevel& ioLevel) {
   ioLevel.children.Release();
-  AddRepresentationsOfOccurrence(ioLevel.occurrence, ioWalk, *ioWalk.room);
+  QOBListRoom lists;
+  AddRepresentationsOfOccurrence(ioLevel.occurrence, ioWalk, lists);
+}
+
+/// Occurrence walk off the frames, from a level just made the top one of
+/// `ioLevels`: goes down into the level of each child occurrence that has
+/// children of its own, and back up when that level ends, until the levels
+/// are all ended.
+QOB_INSIDE_WALK_FRAME void WalkDescent(ShadeWalk& ioWalk, DescentLevels& ioLevels) {
+  do {
+    OccurrenceLevel& level = ioLevels.Top();
+    if (WalkChildren(ioWalk, ioLevels, level)) continue;
+    FinishLevel(ioWalk, level);
+    ioLevels.Pop();
+  } while (!ioLevels.Empty());
+}
+
+/// Occurrence walk, the child occurrences of a level deep down the path:
+/// walks each one, in list order, from `ioListed`, keeping the levels below
+/// on the walk's stacks instead of in frames. The caller releases them.
+QOB_OUTSIDE_WALK_FRAME void WalkChildOccurrencesOffFrames(ShadeWalk& ioWalk,
+                                                          FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
+                                                          int iSize) {
+  DescentLevels levels(ioWalk);
+  for (int position = 1; position <= iSize; ++position) {
+    QOBIPLMNavOccurrence* child = ioListed.At(position);
+    if (child && WalkChild(ioWalk, levels, child)) WalkDescent(ioWalk, levels);
+  }
+}
+
+/// Occurrence walk, child occurrences: walks each one, in list order, with
+/// the occurrence on the path. Below `kFramedLevels` entries on the path
+/// the walk goes on off the frames.
+void WalkChildOccurrences(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBWalkStep& ioStep,
+                          QOBListRoom& ioRoom) {
+  FilledList<QOBListPtrQOBIPLMNavOccurrence> children(ioRoom);
+  iOccurrence.GetChildOccurrencesOfOccurrence(*children);
+  const int size = children->Size();
+  if (size > 0) ioStep.Descend();
+  if (size > 0 && ioWalk.path.Depth() > kFramedLevels) {
+    WalkChildOccurrencesOffFrames(ioWalk, children, size);
+  } else {
+    for (int position = 1; position <= size; ++position) {
+      QOBIPLMNavOccurrence* child = children.At(position);
+      if (!child) continue;
+      QOBBaseUnknown_var node(child);
+      ShadeNode(ioWalk, node);
+    }
+  }
+  children.ReleaseAndEmpty(size);
 }
 
 /// The occurrence walk of `iOccurrence`, which arrived through `iArrival`.
-/// `iHandedOver` is a reference the walk owns from here on and releases
+/// `iHandedOver` is a reference the level owns from here on and releases
 /// when it ends (the entry's cast), or null. The caller has made the walk's
-/// test for a null occurrence. The walk goes down into the level of a child
-/// occurrence that has children of its own, and back up when that level
-/// ends, in this one frame.
+/// test for a null occurrence.
 HRESULT WalkOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBIPLMNavOccurrence* iHandedOver,
                        QOBBaseUnknown* iArrival) {
-  DescentLevels levels(ioWalk);
-  QOBBaseUnknown_var heldByCaller;
-  if (!VisitOccurrence(ioWalk, levels, iOccurrence, iHandedOver, heldByCaller, iArrival)) return S_OK;
-  do {
-    OccurrenceLevel& level = levels.Top();
-    if (QOBIPLMNavOccurrence* child = level.NextChild()) {
-      WalkChild(ioWalk, levels, child);
-      continue;
-    }
-    FinishLevel(ioWalk, level);
-    levels.Pop();
-  } while (!levels.Empty());
+  const OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
+  const QOBPLMExtendedNavigationUnlocker unlocker;
+  QOBWalkStep step(ioWalk.path);
+  if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return S_OK;
+  QOBListRoom lists;
+  WalkChildOccurrences(ioWalk, iOccurrence, step, lists);
+  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
   return S_OK;
 }
 

@@ -30,6 +30,10 @@ class QOBWalkPath {
   QOBWalkPath(const QOBWalkPath&) = delete;
   QOBWalkPath& operator=(const QOBWalkPath&) = delete;
 
+  /// How many entries the path holds: at least one per level walking below
+  /// its object.
+  std::size_t Depth() const noexcept { return _count; }
+
  private:
   friend class QOBWalkStep;
   /// Entries kept in the scanned array.
