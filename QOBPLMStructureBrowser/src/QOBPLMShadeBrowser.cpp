@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "QOBBrowserSupport.h"
 #include "QOBChildStack.h"
@@ -191,6 +192,13 @@ void AppendDocuments(QOBListValQOBBaseUnknown_var& iChildren, QOBListValQOBBaseU
   }
 }
 
+/// Appends the navigation children of `iNavigation` that are documents.
+QOB_INSIDE_WALK_FRAME void AppendDocumentChildren(QOBINavigateObject& iNavigation,
+                                                  QOBListValQOBBaseUnknown_var& oDocuments) {
+  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(iNavigation.GetChildrenList());
+  if (children) AppendDocuments(*children, oDocuments);
+}
+
 /// Appends the navigation children of `iNode` that are documents; always
 /// S_OK. Inlined into the occurrence walk, which lists the documents of
 /// every occurrence: the call would cost it more than the frame it adds.
@@ -198,8 +206,7 @@ QOB_INSIDE_WALK_FRAME HRESULT ListDocuments(QOBBaseUnknown_var& iNode, QOBListVa
   const QOBINavigateObject_var navigation = iNode;
   const QOBPLMExtendedNavigationUnlocker unlocker;
   if (!navigation) return S_OK;
-  const std::unique_ptr<QOBListValQOBBaseUnknown_var> children(navigation->GetChildrenList());
-  if (children) AppendDocuments(*children, oDocuments);
+  AppendDocumentChildren(*navigation.Get(), oDocuments);
   return S_OK;
 }
 
@@ -239,11 +246,18 @@ QOB_INSIDE_WALK_FRAME HRESULT ShadeNode(ShadeWalk& ioWalk, QOBBaseUnknown_var& i
 /// occurrence's base object, through a handle on it held until they are
 /// walked, with the occurrence on the path.
 QOB_INSIDE_WALK_FRAME void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBaseObject, QOBWalkStep& ioStep) {
-  QOBListValQOBBaseUnknown_var documents;
+  // Made only for an object that navigates: most occurrences do not, and
+  // the list would cost each of them its making and its end.
+  std::optional<QOBListValQOBBaseUnknown_var> documents;
   QOBBaseUnknown_var node(iBaseObject);
-  ListDocuments(node, documents);
-  if (documents.Size() > 0) ioStep.Descend();
-  for (int position = 1; position <= documents.Size(); ++position) ShadeNode(ioWalk, documents[position]);
+  {
+    const QOBINavigateObject_var navigation = node;
+    const QOBPLMExtendedNavigationUnlocker unlocker;
+    if (!navigation) return;
+    AppendDocumentChildren(*navigation.Get(), documents.emplace());
+  }
+  if (documents->Size() > 0) ioStep.Descend();
+  for (int position = 1; position <= documents->Size(); ++position) ShadeNode(ioWalk, (*documents)[position]);
 }
 
 /// Occurrence walk, the occurrence itself: looks it up on the path, known
