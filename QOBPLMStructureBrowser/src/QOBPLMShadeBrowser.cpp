@@ -41,15 +41,14 @@ const bool kLeaveDocumentsOut = QOBGetEnv("SHADDING_ODT_MODE") != nullptr;
 /// unlocker scope, the entry's cast, then the handle through which the
 /// level above walks this one.
 struct OccurrenceLevel {
-  /// Takes over `ioArrival`, `ioEntryCast` and what `ioStep` met, and puts
-  /// the occurrence on the path; `iUp` is the level above, or null.
-  OccurrenceLevel(QOBWalkPath& ioPath, QOBChildStack& ioChildren, QOBIPLMNavOccurrence& iOccurrence,
-                  QOBBaseUnknown_var& ioArrival, OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep,
-                  OccurrenceLevel* iUp) noexcept
+  /// Takes over `ioArrival`, `ioEntryCast` (the occurrence's cast, not
+  /// null) and what `ioStep` met, and puts the occurrence on the path;
+  /// `iUp` is the level above, or null.
+  OccurrenceLevel(QOBWalkPath& ioPath, QOBChildStack& ioChildren, QOBBaseUnknown_var& ioArrival,
+                  OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep, OccurrenceLevel* iUp) noexcept
       : arrival(std::move(ioArrival)),
         entryCast(std::move(ioEntryCast)),
         step(ioPath),
-        occurrence(iOccurrence),
         children(ioChildren),
         up(iUp) {
     step.TakeOver(ioStep);
@@ -58,14 +57,17 @@ struct OccurrenceLevel {
   OccurrenceLevel(const OccurrenceLevel&) = delete;
   OccurrenceLevel& operator=(const OccurrenceLevel&) = delete;
 
+  /// The occurrence, known by the cast that the level owns.
+  QOBIPLMNavOccurrence& Occurrence() const noexcept { return *entryCast.Get(); }
+
   const QOBBaseUnknown_var arrival;
   const OwnedRef<QOBIPLMNavOccurrence> entryCast;
   const QOBPLMExtendedNavigationUnlocker unlocker;
-  QOBWalkStep step;
-  QOBIPLMNavOccurrence& occurrence;
-  HeldChildren<QOBIPLMNavOccurrence> children;
-  /// How many of the children the walk has gone through.
+  /// How many of the children the walk has gone through; next to the
+  /// unlocker, in the room its alignment leaves.
   int position = 0;
+  QOBWalkStep step;
+  HeldChildren<QOBIPLMNavOccurrence> children;
   OccurrenceLevel* const up;
 };
 
@@ -364,8 +366,7 @@ class DescentLevels {
   /// becomes the top: see OccurrenceLevel. The level takes `ioListed`'s
   /// `iSize` children onto the walk's child stack. False, and nothing
   /// changes, when the memory for either cannot be had.
-  bool Push(QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown_var& ioArrival,
-            OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep,
+  bool Push(QOBBaseUnknown_var& ioArrival, OwnedRef<QOBIPLMNavOccurrence>& ioEntryCast, QOBWalkStep& ioStep,
             FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed, int iSize) noexcept {
     OccurrenceLevelSlot* const slot = _walk.levels.Push(1);
     if (!slot) return false;
@@ -375,7 +376,7 @@ class DescentLevels {
       return false;
     }
     _top = ::new (static_cast<void*>(slot->bytes))
-        OccurrenceLevel(_walk.path, _walk.children, iOccurrence, ioArrival, ioEntryCast, ioStep, _top);
+        OccurrenceLevel(_walk.path, _walk.children, ioArrival, ioEntryCast, ioStep, _top);
     _top->children.TakeOver(children);
     return true;
   }
@@ -392,33 +393,32 @@ class DescentLevels {
   OccurrenceLevel* _top = nullptr;
 };
 
-/// Occurrence walk, a visit of `iOccurrence`, which arrived through
-/// `iArrival` (held by `ioArrival`, or by the caller when that is null);
-/// `iHandedOver` is a reference the walk owns from here on (the entry's
-/// cast), or null. The caller has made the walk's test for a null
-/// occurrence. An occurrence without child occurrences, the most common,
-/// is walked here whole; one with children hands what it holds over to a
-/// level on `ioLevels`, which the walk then goes through: true. Without
-/// the memory for that level, the children are walked from here.
-bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence& iOccurrence,
-                     QOBIPLMNavOccurrence* iHandedOver, QOBBaseUnknown_var& ioArrival, QOBBaseUnknown* iArrival) {
-  OwnedRef<QOBIPLMNavOccurrence> entryCast(iHandedOver);
-  const QOBPLMExtendedNavigationUnlocker unlocker;
+/// Occurrence walk, a visit of the occurrence whose cast `iCast` is (the
+/// entry's cast: a reference the walk owns from here on), which arrived
+/// through the object that `ioArrival` holds. An occurrence without child
+/// occurrences, the most common, is walked here whole; one with children
+/// hands what it holds over to a level on `ioLevels`, which the walk then
+/// goes through: true. Without the memory for that level, the children are
+/// walked from here.
+bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence& iCast,
+                     QOBBaseUnknown_var& ioArrival) {
+  OwnedRef<QOBIPLMNavOccurrence> entryCast(&iCast);
+    const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
-  if (!EnterOccurrence(ioWalk, iOccurrence, iArrival, step)) return false;
+  if (!EnterOccurrence(ioWalk, iCast, ioArrival.Get(), step)) return false;
   QOBListRoom lists;
   {
     FilledList<QOBListPtrQOBIPLMNavOccurrence> listed(lists);
-    iOccurrence.GetChildOccurrencesOfOccurrence(*listed);
+    iCast.GetChildOccurrencesOfOccurrence(*listed);
     const int size = listed->Size();
     if (size > 0) {
-      if (ioLevels.Push(iOccurrence, ioArrival, entryCast, step, listed, size)) return true;
+      if (ioLevels.Push(ioArrival, entryCast, step, listed, size)) return true;
       step.Descend();
       WalkListedChildOccurrences(ioWalk, listed, size);
     }
     listed.ReleaseAndEmpty(size);
   }
-  AddRepresentationsOfOccurrence(iOccurrence, ioWalk, lists);
+  AddRepresentationsOfOccurrence(iCast, ioWalk, lists);
   return false;
 }
 
@@ -428,7 +428,7 @@ bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccur
 QOB_INSIDE_WALK_FRAME bool WalkChild(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence* iChild) {
   QOBBaseUnknown_var node(iChild);
   if (QOBIPLMNavOccurrence* occurrence = CastHandedOver<QOBIPLMNavOccurrence>(node.Get()))
-    return VisitOccurrence(ioWalk, ioLevels, *occurrence, occurrence, node, node.Get());
+    return VisitOccurrence(ioWalk, ioLevels, *occurrence, node);
   WalkNode(ioWalk, node);
   return false;
 }
@@ -457,7 +457,7 @@ QOB_INSIDE_WALK_FRAME bool WalkChildren(ShadeWalk& ioWalk, DescentLevels& ioLeve
 QOB_OUTSIDE_WALK_FRAME void FinishLevel(ShadeWalk& ioWalk, OccurrenceLevel& ioLevel) {
   ioLevel.children.Release();
   QOBListRoom lists;
-  AddRepresentationsOfOccurrence(ioLevel.occurrence, ioWalk, lists);
+  AddRepresentationsOfOccurrence(ioLevel.Occurrence(), ioWalk, lists);
 }
 
 /// Occurrence walk off the frames, from a level just made the top one of
