@@ -314,20 +314,26 @@ QOB_INSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrenc
   repOccurrences->RemoveAll(QOBCollec::ReleaseAllocatedMemory);
 }
 
+/// The two selectors with which both walks list a reference's child
+/// entities. Constants with an address, which the listing takes them by:
+/// no level stores them first.
+constexpr std::int32_t kEntitySelector1 = 1;
+constexpr std::int32_t kEntitySelector2 = 3;
+
 /// Both walks: enters each representation instance among the child
 /// entities of `iReference`, in list order.
 QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, ShadeWalk& ioWalk,
                                              QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavEntity> entities(ioRoom);
-  const std::int32_t selector1 = 1;
-  const std::int32_t selector2 = 3;
-  iReference.GetChildEntitiesOfReference(*entities, selector1, selector2);
-  for (int position = 1; position <= entities->Size(); ++position) {
+  iReference.GetChildEntitiesOfReference(*entities, kEntitySelector1, kEntitySelector2);
+  // Nothing but the listing adds to the list or takes from it.
+  const int size = entities->Size();
+  for (int position = 1; position <= size; ++position) {
     QOBIPLMNavEntity* entity = entities.At(position);
     QOBIPLMNavRepInstance_var repInstance(static_cast<QOBBaseUnknown*>(entity));
     if (!!repInstance) AddRepItem(repInstance, ioWalk.items, ioWalk.items3D);
   }
-  entities.ReleaseAndEmpty(entities->Size());
+  entities.ReleaseAndEmpty(size);
 }
 
 /// Occurrence walk, representation instances: those of the occurrence's
