@@ -277,19 +277,8 @@ QOB_INSIDE_WALK_FRAME bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurren
   return true;
 }
 
-/// Occurrence walk, child occurrences when the walk's stacks cannot get
-/// the memory to hold them: walks each one, in list order, from `ioListed`,
-/// by recursion. The caller releases them.
-QOB_OUTSIDE_WALK_FRAME void WalkListedChildOccurrences(ShadeWalk& ioWalk,
-                                                       FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
-                                                       int iSize) {
-  for (int position = 1; position <= iSize; ++position) {
-    QOBIPLMNavOccurrence* child = ioListed.At(position);
-    if (!child) continue;
-    QOBBaseUnknown_var node(child);
-    ShadeNode(ioWalk, node);
-  }
-}
+void WalkChildOccurrencesOffFrames(ShadeWalk& ioWalk, FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
+                                   int iSize);
 
 /// Occurrence walk, representation occurrences: appends their base objects
 /// to the 3D item list when the listing succeeds. Whatever the listing
@@ -405,7 +394,7 @@ class DescentLevels {
 /// occurrences, the most common, is walked here whole; one with children
 /// hands what it holds over to a level on `ioLevels`, which the walk then
 /// goes through: true. Without the memory for that level, the children are
-/// walked from here.
+/// walked from here, each visited in a frame of its own below this one.
 bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence& iCast,
                      QOBBaseUnknown_var& ioArrival) {
   OwnedRef<QOBIPLMNavOccurrence> entryCast(&iCast);
@@ -420,7 +409,7 @@ bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccur
     if (size > 0) {
       if (ioLevels.Push(ioArrival, entryCast, step, listed, size)) return true;
       step.Descend();
-      WalkListedChildOccurrences(ioWalk, listed, size);
+      WalkChildOccurrencesOffFrames(ioWalk, listed, size);
     }
     listed.ReleaseAndEmpty(size);
   }
@@ -479,9 +468,10 @@ QOB_INSIDE_WALK_FRAME void WalkDescent(ShadeWalk& ioWalk, DescentLevels& ioLevel
   } while (!ioLevels.Empty());
 }
 
-/// Occurrence walk, the child occurrences of a level deep down the path:
-/// walks each one, in list order, from `ioListed`, keeping the levels below
-/// on the walk's stacks instead of in frames. The caller releases them.
+/// Occurrence walk, the child occurrences of a level deep down the path, or
+/// of one whose visit could not get the memory for its level: walks each
+/// one, in list order, from `ioListed`, keeping the levels below on the
+/// walk's stacks instead of in frames. The caller releases them.
 QOB_OUTSIDE_WALK_FRAME void WalkChildOccurrencesOffFrames(ShadeWalk& ioWalk,
                                                           FilledList<QOBListPtrQOBIPLMNavOccurrence>& ioListed,
                                                           int iSize) {
