@@ -73,9 +73,10 @@ struct OccurrenceLevel {
 
 /// How deep down the path (in its entries) the occurrence walk nests a
 /// frame for each level that has child occurrences; below, it keeps such
-/// levels on the walk's stacks. A frame costs a level less than a record
-/// does, but it takes some hundred bytes of stack for as long as the level
-/// runs, and a walk down a long chain would need a frame for every link.
+/// levels on the walk's stacks. A frame costs a level fewer instructions
+/// than a record does, but it takes some hundred bytes of stack for as long
+/// as the level runs, and a walk down a long chain would need a frame for
+/// every link.
 constexpr std::size_t kFramedLevels = 16;
 
 /// The room for one level on the walk's level stack.
@@ -83,8 +84,8 @@ struct OccurrenceLevelSlot {
   alignas(OccurrenceLevel) unsigned char bytes[sizeof(OccurrenceLevel)];
 };
 
-/// The levels below the first of the occurrence walks: the inline slots
-/// take those of a shallow walk.
+/// The occurrence walk's levels off the frames; the inline slots take the
+/// first few of them.
 using QOBLevelStack = QOBChunkStack<OccurrenceLevelSlot, 8, 1024>;
 
 /// One collection: the caller's two lists and the path of objects whose
