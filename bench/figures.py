@@ -48,8 +48,10 @@ STEP_HEAP_TARGET = 1.5
 LOAD_TIME_TARGET = 1.0
 LOAD_MEMORY_TARGET = 4.0
 # Stack per level of each chain, in bytes: at most what the walks took before
-# each level held its identity and its handles for the whole level.
-STACK_TARGETS = {"ChainOccurrences": 417, "ChainNodes": 193, "ChainFakeNodes": 177}
+# each level held its identity and its handles for the whole level. The
+# occurrence walk keeps its deep levels off the stack: the first levels'
+# frames, spread over 100,000 levels, come to a fraction of a byte each.
+STACK_TARGETS = {"ChainOccurrences": 1, "ChainNodes": 193, "ChainFakeNodes": 177}
 # Shade collection (a) on the fan-out-10 shared structure: instructions per
 # occurrence of the whole walk, library and in-memory platform together.
 SHADE_OCCURRENCE_TARGET = 700

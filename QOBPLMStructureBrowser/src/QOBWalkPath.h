@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "QOBBrowserSupport.h"
 #include "QOBIdentitySet.h"
@@ -28,6 +29,10 @@ class QOBWalkPath {
   QOBWalkPath() noexcept = default;
   QOBWalkPath(const QOBWalkPath&) = delete;
   QOBWalkPath& operator=(const QOBWalkPath&) = delete;
+
+  /// How many entries the path holds: at least one per level walking below
+  /// its object.
+  std::size_t Depth() const noexcept { return _count; }
 
  private:
   friend class QOBWalkStep;
@@ -126,6 +131,21 @@ class QOBWalkStep {
     _entered = true;
     _path._Push(_first, *this);
     if (_second) _path._Push(_second, *this);
+  }
+
+  /// Takes over what `ioOther`, a step of the same path, met and put on the
+  /// path, if it did; `ioOther` keeps nothing. For a level that goes on in
+  /// another place than the one it started in: no level below `ioOther` is
+  /// running, so that `ioOther` is the innermost step with entries, if it
+  /// has any.
+  void TakeOver(QOBWalkStep& ioOther) noexcept {
+    _first = std::exchange(ioOther._first, nullptr);
+    _second = std::exchange(ioOther._second, nullptr);
+    _entered = std::exchange(ioOther._entered, false);
+    if (_path._deepest != &ioOther) return;
+    // Its deeper entries are on the chain of steps through it.
+    _up = ioOther._up;
+    _path._deepest = this;
   }
 
   /// Meet(), then Descend() when the object is not on the path.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "QOBSceneFile.h"
 #include "QOBShadeTest.h"
@@ -111,6 +113,35 @@ void FullOccurrence(QOBMemScene& s, HRESULT iRepOccurrencesResult) {
   o.referenceOfOccurrence->childEntities = {&RepInstance(s, "RI", &RepReference(s, "RR"), true)};
 }
 
+/// A chain of occurrences O1 to O30, each with a document D1 to D30 and the
+/// next as its child occurrence; O30 leads back to O20. The levels below
+/// the first ones are kept off the frames, each after its documents are
+/// walked with the occurrence on the path, and the cycle ends at a level
+/// that only the path's deeper entries hold.
+void ChainWithDocuments(QOBMemScene& s) {
+  constexpr int kLength = 30;
+  constexpr int kBackTo = 20;
+  std::vector<QOBMemObject*> chain;
+  for (int level = 1; level <= kLength; ++level) {
+    QOBMemObject& o = s.Add("O" + std::to_string(level), {NavOccurrence, Component, NavigateObject});
+    o.EditRare().children = std::vector<QOBMemObject*>{&Document(s, "D" + std::to_string(level))};
+    chain.push_back(&o);
+  }
+  for (int level = 1; level < kLength; ++level) chain[level - 1]->childOccurrences = {chain[level]};
+  chain.back()->childOccurrences = {chain[kBackTo - 1]};
+}
+
+/// What ChainWithDocuments gives: each occurrence, with its document when
+/// documents are walked.
+ShadeOutcome ChainWithDocumentsOutcome(bool iDocuments) {
+  ShadeOutcome outcome;
+  for (int level = 1; level <= 30; ++level) {
+    outcome.items.push_back("O" + std::to_string(level));
+    if (iDocuments) outcome.items.push_back("D" + std::to_string(level));
+  }
+  return outcome;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Walks, ShadeCaseTest,
     ::testing::Values(
@@ -184,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                     o.EditRare().children = std::vector<QOBMemObject*>{&d};
                     o.childOccurrences = {&d};
                   },
-                  "O", {S_OK, {"O", "D", "D"}, {}}, ShadeOutcome{S_OK, {"O", "D"}, {}}}),
+                  "O", {S_OK, {"O", "D", "D"}, {}}, ShadeOutcome{S_OK, {"O", "D"}, {}}},
+        ShadeCase{"ChainWithDocumentsEndsAtItsCycle", ChainWithDocuments, "O1", ChainWithDocumentsOutcome(true),
+                  ChainWithDocumentsOutcome(false)}),
     Label);
 
 // ---------------------------------------------------------------------------

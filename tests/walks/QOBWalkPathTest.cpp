@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <random>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -100,6 +101,33 @@ TEST_P(WalkPathTest, TakesTheLevelsOffWhenAnErrorPassesThrough) {
     iSelf(iSelf, iLevel + 1);
   };
   EXPECT_THROW(descend(descend, 1), std::runtime_error);
+  EXPECT_EQ(FirstRepeat(path, c.cycle + 1, c.cycle), c.cycle + 1);
+}
+
+// A level that goes on in another step than the one that put its object on
+// the path: the path holds the object through the new step until that one
+// ends, below the scanned entries too, and also once the set has no memory
+// and only the chain of steps holds the deeper entries.
+TEST_P(WalkPathTest, HoldsAnObjectThroughTheStepThatTookItOver) {
+  const PathCase& c = GetParam();
+  const QOBFailingAllocations failing(c.failFrom);
+  QOBWalkPath path;
+  const auto descend = [&](auto& iSelf, std::size_t iLevel) -> void {
+    if (iLevel > c.cycle) {
+      for (std::size_t level = 1; level <= c.cycle; ++level) {
+        QOBWalkStep probe(path);
+        EXPECT_FALSE(probe.Meet(Identity(level))) << "level " << level;
+      }
+      return;
+    }
+    std::optional<QOBWalkStep> first(std::in_place, path);
+    ASSERT_TRUE(first->Enter(Identity(iLevel)));
+    QOBWalkStep second(path);
+    second.TakeOver(*first);
+    first.reset();
+    iSelf(iSelf, iLevel + 1);
+  };
+  descend(descend, 1);
   EXPECT_EQ(FirstRepeat(path, c.cycle + 1, c.cycle), c.cycle + 1);
 }
 
