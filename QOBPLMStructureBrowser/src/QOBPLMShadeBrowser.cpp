@@ -268,8 +268,8 @@ QOB_INSIDE_WALK_FRAME void WalkDocuments(ShadeWalk& ioWalk, QOBBaseUnknown* iBas
 /// its documents. Without a base object it is known by the pointer it
 /// arrived through and its occurrence cast. False when it is on the path
 /// already.
-QOB_INSIDE_WALK_FRAME bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence, QOBBaseUnknown* iArrival,
-                                           QOBWalkStep& ioStep) {
+QOB_INSIDE_WALK_FRAME bool EnterOccurrence(ShadeWalk& ioWalk, QOBIPLMNavOccurrence& iOccurrence,
+                                           QOBBaseUnknown* iArrival, QOBWalkStep& ioStep) {
   const OwnedRef<QOBBaseUnknown> baseObject = QueryBaseObject(&iOccurrence);
   if (!baseObject) return ioStep.Meet(iArrival, &iOccurrence);
   if (!ioStep.Meet(baseObject.Get())) return false;
@@ -284,8 +284,8 @@ void WalkChildOccurrencesOffFrames(ShadeWalk& ioWalk, FilledList<QOBListPtrQOBIP
 /// Occurrence walk, representation occurrences: appends their base objects
 /// to the 3D item list when the listing succeeds. Whatever the listing
 /// returns, every reference it handed over is released.
-QOB_INSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence, QOBListPtrQOBBaseUnknown& o3DItems,
-                          QOBListRoom& ioRoom) {
+QOB_INSIDE_WALK_FRAME void AppendRepOccurrences(QOBIPLMNavOccurrence& iOccurrence,
+                                                QOBListPtrQOBBaseUnknown& o3DItems, QOBListRoom& ioRoom) {
   FilledList<QOBListPtrQOBIPLMNavRepOccurrence> repOccurrences(ioRoom);
   if (iOccurrence.GetRepOccurrencesOfOccurrence(*repOccurrences) < 0) {
     repOccurrences.ReleaseAndEmpty(repOccurrences->Size());
@@ -328,7 +328,8 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOf(QOBIPLMNavReference& iReference, Sh
 
 /// Occurrence walk, representation instances: those of the occurrence's
 /// reference.
-QOB_INSIDE_WALK_FRAME void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+QOB_INSIDE_WALK_FRAME void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk,
+                                                       QOBListRoom& ioRoom) {
   const OwnedRef<QOBIPLMNavReference> reference = Yield<QOBIPLMNavReference>(
       [&](QOBIPLMNavReference*& oReference) { iOccurrence.GetReferenceOfOccurrence(oReference); });
   if (reference) AddRepInstancesOf(*reference.Get(), ioWalk, ioRoom);
@@ -337,7 +338,8 @@ QOB_INSIDE_WALK_FRAME void AddRepInstancesOfOccurrence(QOBIPLMNavOccurrence& iOc
 /// Occurrence walk, the representations: its representation occurrences,
 /// then the representation instances of its reference, each listing in the
 /// room that the child occurrences' listing had.
-QOB_INSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk, QOBListRoom& ioRoom) {
+QOB_INSIDE_WALK_FRAME void AddRepresentationsOfOccurrence(QOBIPLMNavOccurrence& iOccurrence, ShadeWalk& ioWalk,
+                                                          QOBListRoom& ioRoom) {
   AppendRepOccurrences(iOccurrence, ioWalk.items3D, ioRoom);
   AddRepInstancesOfOccurrence(iOccurrence, ioWalk, ioRoom);
 }
@@ -399,7 +401,7 @@ class DescentLevels {
 bool VisitOccurrence(ShadeWalk& ioWalk, DescentLevels& ioLevels, QOBIPLMNavOccurrence& iCast,
                      QOBBaseUnknown_var& ioArrival) {
   OwnedRef<QOBIPLMNavOccurrence> entryCast(&iCast);
-    const QOBPLMExtendedNavigationUnlocker unlocker;
+  const QOBPLMExtendedNavigationUnlocker unlocker;
   QOBWalkStep step(ioWalk.path);
   if (!EnterOccurrence(ioWalk, iCast, ioArrival.Get(), step)) return false;
   QOBListRoom lists;

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Pushes, ChunkStackTest,
                                            StackCase{"ManyChunks", std::vector<std::size_t>(40, 3), 40},
                                            StackCase{"MoreThanAChunkAtOnce", {2, 20, 1, 9}, 4},
                                            StackCase{"NoMemoryForAChunk", {3, 3, 1}, 1, 1},
-                                           StackCase{"NoMemoryForTheSecondChunk", std::vector<std::size_t>(40, 3), 3, 2}),
+                                           StackCase{"NoMemoryForTheSecondChunk",
+                                                     std::vector<std::size_t>(40, 3), 3, 2}),
                          [](const ::testing::TestParamInfo<StackCase>& iInfo) { return iInfo.param.label; });
 
 }  // namespace

@@ -17,14 +17,16 @@
 namespace {
 /// What one level of a walk may take of the stack, and what the rest of a
 /// command takes, from the most generous to the least: an optimised build
-/// takes about 400 bytes a level, unoptimised and instrumented ones several
-/// times that. The first that the system grants is taken.
+/// takes at most about 550 bytes a level (an occurrence level whose walk
+/// could not get the heap for its record; see docs/walks.md), unoptimised
+/// and instrumented ones several times that. The first that the system
+/// grants is taken.
 struct StackBudget {
   std::size_t perLevel;
   std::size_t base;
 };
 constexpr StackBudget kStackBudgets[] = {
-    {4096, std::size_t{16} << 20}, {1024, std::size_t{4} << 20}, {512, std::size_t{1} << 20}};
+    {4096, std::size_t{16} << 20}, {1024, std::size_t{4} << 20}, {640, std::size_t{1} << 20}};
 
 /// How often a long run looks at the clock to show its progress.
 constexpr std::uint64_t kCallsBetweenProgress = std::uint64_t{1} << 16;
