@@ -513,7 +513,7 @@ TEST_F(LoadedSceneTest, ObjectsAnswerToExactlyTheirInterfacesAndKeepTheSceneOrde
   EXPECT_TRUE(file.scene->BalanceSince(before).balanced);
 
   std::vector<std::string> names;
-  for (const QOBMemObject* object : file.scene->Objects()) names.push_back(object->Name());
+  for (const QOBMemObject* object : file.scene->Objects()) names.emplace_back(object->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"Z", "A", "M"}));
 }
 
