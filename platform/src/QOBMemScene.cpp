@@ -225,6 +225,27 @@ QOBMemObject* QOBMemScene::Find(std::string_view iName) const {
   return position == 0 ? nullptr : _objects[position - 1];
 }
 
+void QOBMemScene::FindAll(std::span<const std::string_view> iNames, std::span<QOBMemObject*> oObjects) const {
+  // The hashes of the names whose slots are being fetched, by position
+  // modulo the distance fetched ahead.
+  constexpr std::size_t kAhead = 8;
+  std::uint32_t hashes[kAhead] = {};
+  const std::size_t count = std::min(iNames.size(), oObjects.size());
+  const auto fetch = [&](std::size_t i) {
+    hashes[i % kAhead] = _HashOf(iNames[i]);
+#if defined(__GNUC__)
+    __builtin_prefetch(&_byName[hashes[i % kAhead] & (_byName.size() - 1)]);
+#endif
+  };
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t hash = hashes[i % kAhead];
+    if (i + kAhead < count) fetch(i + kAhead);
+    const std::uint32_t position = _byName[_SlotOf(iNames[i], hash)].position;
+    oObjects[i] = position == 0 ? nullptr : _objects[position - 1];
+  }
+}
+
 std::string_view QOBMemScene::_NameAt(std::size_t iIndex) const noexcept {
   if (const QOBMemObject* object = _objects[iIndex]) return object->Name();
   const auto where = _freedNames.find(iIndex);

@@ -31,6 +31,7 @@
 #include "QOBSceneRelations.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -877,16 +878,27 @@ class ObjectBuilder {
     QOBMemObject* only = nullptr;
     QOBMemList<QOBMemObject*> targets;
     if (!single) targets.reserve(iPending.count);
-    for (std::size_t i = 0; i < iPending.count; ++i) {
-      const std::size_t end = iNames.find('\0');
-      const std::string_view name = iNames.substr(0, end);
-      iNames.remove_prefix(end + 1);
-      QOBMemObject* target = name.empty() ? nullptr : _file.scene->Find(name);
-      if (!name.empty() && !_Checked(iPending, relation, single ? 1 : 2 + i, name, target)) return;
-      if (single)
-        only = target;
-      else
-        targets.push_back(target);
+    // The names are looked up some at a time, which lets the scene fetch
+    // the memory of those to come ahead.
+    std::array<std::string_view, kBatch>& names = _batchNames;
+    std::array<QOBMemObject*, kBatch>& found = _batchFound;
+    for (std::size_t first = 0; first < iPending.count; first += kBatch) {
+      const std::size_t batch = std::min(kBatch, iPending.count - first);
+      for (std::size_t j = 0; j < batch; ++j) {
+        const std::size_t end = iNames.find('\0');
+        names[j] = iNames.substr(0, end);
+        iNames.remove_prefix(end + 1);
+      }
+      _file.scene->FindAll({names.data(), batch}, {found.data(), batch});
+      for (std::size_t j = 0; j < batch; ++j) {
+        const std::string_view name = names[j];
+        QOBMemObject* target = name.empty() ? nullptr : found[j];
+        if (!name.empty() && !_Checked(iPending, relation, single ? 1 : 2 + first + j, name, target)) return;
+        if (single)
+          only = target;
+        else
+          targets.push_back(target);
+      }
     }
     std::visit(
         [&](auto iMember) {
@@ -982,6 +994,10 @@ class ObjectBuilder {
   /// still taken.
   std::unordered_set<std::string> _unbuilt;
   PendingRelations _pending;
+  /// The names of targets looked up at once, and their objects.
+  static constexpr std::size_t kBatch = 256;
+  std::array<std::string_view, kBatch> _batchNames{};
+  std::array<QOBMemObject*, kBatch> _batchFound{};
   /// The fields of the entry being built, in byte order of their keys.
   std::vector<const Field*> _order;
 };

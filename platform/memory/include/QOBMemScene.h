@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,11 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   QOBMemObject& Add(std::string_view iName, QOBMemInterfaces iInterfaces);
   /// The object named `iName`, or null.
   QOBMemObject* Find(std::string_view iName) const;
+  /// The object named by each of `iNames`, or null, at the same position of
+  /// `oObjects` (which holds as many): Find for each in turn, with the
+  /// table's memory for the names to come fetched ahead, so that a long
+  /// list of names waits less on the memory of each.
+  void FindAll(std::span<const std::string_view> iNames, std::span<QOBMemObject*> oObjects) const;
   /// The objects in the order they were added (null where one was freed).
   const std::vector<QOBMemObject*>& Objects() const noexcept { return _objects; }
   /// Whether `iObject` is one of this scene's objects (at Objects() position
