@@ -69,7 +69,7 @@ Lines Describe(const QOBMemScene& iScene) {
     const auto add = [&](const char* iKey, std::string_view iValue) {
       if (!iValue.empty()) line += std::string("; ") + iKey + " " + std::string(iValue);
     };
-    const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string(); };
+    const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string_view(); };
     add("plmType", object->Rare().plmType);
     add("reference", name(object->referenceOfOccurrence ? object->referenceOfOccurrence : object->referenceOfInstance));
     add("instance", name(object->instanceOfOccurrence));
