@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -241,14 +242,18 @@ HRESULT QOBMemObject::_Yield(const char* iOp, QOBMemObject* iTarget, I*& oPointe
   return S_OK;
 }
 
-QOBMemObject* QOBMemObject::_New(QOBMemScene& iScene, std::size_t iIndex, std::string iName,
+QOBMemObject* QOBMemObject::_New(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName,
                                  QOBMemInterfaces iInterfaces) {
+  if (iName.size() > UINT32_MAX) throw std::length_error("an object's name is shorter than 2^32 bytes");
   const auto parts = static_cast<std::size_t>(PartsOf(iInterfaces).Count());
-  std::unique_ptr<void, FreeMemory> memory(::operator new(sizeof(QOBMemObject) + parts * kPartSize));
-  auto* object = new (memory.get()) QOBMemObject(iScene, iIndex, std::move(iName), iInterfaces);
+  std::unique_ptr<void, FreeMemory> memory(::operator new(sizeof(QOBMemObject) + parts * kPartSize + iName.size()));
+  auto* object = new (memory.get()) QOBMemObject(iScene, iIndex, iName, iInterfaces);
   memory.release();
   return object;
 }
+
+// The name's place past the object fits its field, whatever parts come first.
+static_assert(sizeof(QOBMemObject) + QOBInterfaceCount * QOBMemObject::kPartSize <= UINT16_MAX);
 
 // An object answers to no QOBIType, the last interface number, and keeps no
 // place of a part for it.
@@ -259,8 +264,14 @@ static_assert(std::ranges::all_of(QOBMemAllInterfaces, [](QOBMemInterface iInter
 
 // The parts go right after the object, in the order of their interfaces'
 // numbers; making them cannot fail.
-QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces)
-    : _index(static_cast<std::uint32_t>(iIndex)), _scene(&iScene), _interfaces(iInterfaces), _name(std::move(iName)) {
+QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName,
+                           QOBMemInterfaces iInterfaces)
+    : _index(static_cast<std::uint32_t>(iIndex)),
+      _scene(&iScene),
+      _interfaces(iInterfaces),
+      _nameSize(static_cast<std::uint32_t>(iName.size())),
+      _nameAt(static_cast<std::uint16_t>(sizeof(QOBMemObject) + PartsOf(iInterfaces).Count() * kPartSize)) {
+  std::copy(iName.begin(), iName.end(), reinterpret_cast<char*>(this) + _nameAt);
   const QOBMemInterfaces parts = PartsOf(iInterfaces);
   for (QOBMemInterface interface : QOBMemAllInterfaces) {
     if (!parts.Has(interface)) continue;
@@ -295,7 +306,7 @@ QOBMemObject* QOBMemObject::_ForCallOther(QOBBaseUnknown* iPointer, const char* 
 void QOBMemObject::CheckScene(const char* iOp) const {
   // Every counted call on the stand-in of destroyed scenes raises, naming
   // the object it is on.
-  if (_scene->Destroyed()) _scene->RecordCall(iOp, _name);
+  if (_scene->Destroyed()) _scene->RecordCall(iOp, Name());
 }
 
 HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
@@ -390,17 +401,17 @@ HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
 }
 
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
-  _scene->RecordCall("GetChildrenList", _name);
+  _scene->RecordCall("GetChildrenList", Name());
   const QOBMemOptionalList<QOBMemObject*>& children = Rare().children;
   if (!children) return nullptr;
-  _scene->CountElements(children->size(), "GetChildrenList", _name);
+  _scene->CountElements(children->size(), "GetChildrenList", Name());
   auto list = std::make_unique<ChildrenList>(*_scene, children->size());
   for (QOBMemObject* child : *children) list->Append(child ? child->Unknown() : nullptr);
   return list.release();
 }
 
 QOBUnicodeString QOBMemObject::GetAliasText() {
-  _scene->RecordCall("GetAliasText", _name);
+  _scene->RecordCall("GetAliasText", Name());
   return QOBUnicodeString(Rare().alias.c_str());
 }
 

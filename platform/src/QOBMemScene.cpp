@@ -200,16 +200,16 @@ void QOBMemScene::_Unhold() noexcept {
   if (--_holders == 0) delete this;
 }
 
-QOBMemObject& QOBMemScene::Add(std::string iName, QOBMemInterfaces iInterfaces) {
+QOBMemObject& QOBMemScene::Add(std::string_view iName, QOBMemInterfaces iInterfaces) {
   const std::uint32_t hash = _HashOf(iName);
   if (_byName[_SlotOf(iName, hash)].position != 0)
-    throw std::invalid_argument("an object named \"" + iName + "\" exists already");
+    throw std::invalid_argument("an object named \"" + std::string(iName) + "\" exists already");
   if (_objects.size() >= UINT32_MAX - 1) throw std::length_error("a scene holds fewer than 2^32 - 1 objects");
   _ReserveName();
   const std::size_t index = _objects.size();
   _objects.push_back(nullptr);
   try {
-    _objects.back() = QOBMemObject::_New(*this, index, std::move(iName), iInterfaces);
+    _objects.back() = QOBMemObject::_New(*this, index, iName, iInterfaces);
   } catch (...) {
     _objects.pop_back();
     throw;
@@ -225,11 +225,31 @@ QOBMemObject* QOBMemScene::Find(std::string_view iName) const {
   return position == 0 ? nullptr : _objects[position - 1];
 }
 
-const std::string& QOBMemScene::_NameAt(std::size_t iIndex) const noexcept {
+void QOBMemScene::FindAll(std::span<const std::string_view> iNames, std::span<QOBMemObject*> oObjects) const {
+  // The hashes of the names whose slots are being fetched, by position
+  // modulo the distance fetched ahead.
+  constexpr std::size_t kAhead = 8;
+  std::uint32_t hashes[kAhead] = {};
+  const std::size_t count = std::min(iNames.size(), oObjects.size());
+  const auto fetch = [&](std::size_t i) {
+    hashes[i % kAhead] = _HashOf(iNames[i]);
+#if defined(__GNUC__)
+    __builtin_prefetch(&_byName[hashes[i % kAhead] & (_byName.size() - 1)]);
+#endif
+  };
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t hash = hashes[i % kAhead];
+    if (i + kAhead < count) fetch(i + kAhead);
+    const std::uint32_t position = _byName[_SlotOf(iNames[i], hash)].position;
+    oObjects[i] = position == 0 ? nullptr : _objects[position - 1];
+  }
+}
+
+std::string_view QOBMemScene::_NameAt(std::size_t iIndex) const noexcept {
   if (const QOBMemObject* object = _objects[iIndex]) return object->Name();
-  static const std::string kUnknown;
   const auto where = _freedNames.find(iIndex);
-  return where == _freedNames.end() ? kUnknown : where->second;
+  return where == _freedNames.end() ? std::string_view() : std::string_view(where->second);
 }
 
 std::uint32_t QOBMemScene::_HashOf(std::string_view iName) noexcept {
@@ -340,7 +360,7 @@ bool QOBMemScene::StrictByDefault() noexcept { return gStrictByDefault.load(); }
 
 void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iCounted) {
   ++_usedAfterRelease;
-  const std::string& name = _NameAt(iIndex);
+  const std::string name(_NameAt(iIndex));
   // Counted as the call on the object would be, so that calls keep their
   // numbers in both modes: one chosen by FailAt raises as chosen.
   if (iCounted) RecordCall(iOp, name);
@@ -459,7 +479,7 @@ void QOBMemScene::_Freed(std::size_t iIndex) noexcept {
   // The name stays taken and known to the balance; should its copy find no
   // memory, the object is reported without a name.
   try {
-    _freedNames.emplace(iIndex, std::move(_objects[iIndex]->_name));
+    _freedNames.emplace(iIndex, _objects[iIndex]->Name());
   } catch (...) {
   }
   _objects[iIndex] = nullptr;
@@ -488,7 +508,7 @@ QOBMemBalance QOBMemScene::BalanceSince(const QOBMemSnapshot& iBefore) const {
       name = kPrefixKnowledgeType + _knowledgeTypes[i - _objects.size()]->name;
     } else {
       // Also of an object freed by an over-release.
-      name = _NameAt(i);
+      name.assign(_NameAt(i));
     }
     balance.objects[name] = delta;
   }
@@ -502,7 +522,7 @@ bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iOb
 
 std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return {};
-  if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return object->Name();
+  if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return std::string(object->Name());
   for (KnowledgeTypeObject* type : _knowledgeTypes)
     if (static_cast<QOBBaseUnknown*>(type) == iPointer) return type->name;
   return {};

@@ -56,8 +56,10 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
 
 HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& iComponent, unsigned char& oOnce) {
   QOBMemObject* object = QOBMemObject::ForCall(iComponent, "IsOnceInstanciable");
-  QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
-  if (scene) scene->RecordCall("IsOnceInstanciable", NameOrNone(object));
+  if (object)
+    object->Scene().RecordCall("IsOnceInstanciable", *object);
+  else if (QOBMemScene* scene = QOBMemScene::Current())
+    scene->RecordCall("IsOnceInstanciable");
   if (!object) return E_FAIL;
   oOnce = object->onceInstanciable ? 1 : 0;
   return S_OK;

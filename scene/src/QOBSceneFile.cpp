@@ -9,9 +9,9 @@
 // holding U+0000, and notes which keys each object and each other level
 // gives, in order, for the writer. It keeps no document: each entry of
 // `objects` is built once it has been read, with its interfaces and answers
-// (ObjectBuilder), and its relations name their targets through one table of
-// names, so that they may name objects that come later; they are set once
-// every object exists. The other sections, which are small, are kept as
+// (ObjectBuilder), and its relations, which may name objects that come
+// later, are noted with their targets' names (PendingRelations) and set once
+// every object exists, the names looked up in the scene's own table. The other sections, which are small, are kept as
 // parsed values and read last (SceneReader): the type hierarchy, the frame
 // and the helper's answers.
 // A scene with several faults gets the line of the one that the format
@@ -31,6 +31,7 @@
 #include "QOBSceneRelations.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -508,8 +509,6 @@ struct Value {
   std::string NumberText() const { return isUnsigned ? std::to_string(natural) : std::to_string(integer); }
 };
 
-struct Named;
-
 /// One key of an object's entry and its value; the elements of an array.
 /// Kept from one entry to the next, so that their buffers are reused.
 struct Field {
@@ -521,8 +520,8 @@ struct Field {
   /// elements go to `targetText` as they are read, `targetCount` of them,
   /// each ended by a NUL byte (which the parse refuses in any string), a
   /// JSON null as an empty name (which no valid name is), up to the first
-  /// faulty one (then `broken`). They are looked up all at once when the
-  /// entry is built.
+  /// faulty one (then `broken`). The entry's relation keeps them, to be
+  /// looked up once every object exists.
   bool listsTargets = false;
   bool broken = false;
   std::string targetText;
@@ -542,158 +541,103 @@ struct Field {
   /// would otherwise be held to the end of the load.
   void ClearTargets() {
     constexpr std::size_t kKeptBytes = std::size_t{16} << 10;
-    if (targetText.capacity() > kKeptBytes) targetText = {};
+    // Swapped out: a move from an empty string would keep the buffer.
+    if (targetText.capacity() > kKeptBytes) std::string().swap(targetText);
     targetText.clear();
     targetCount = 0;
   }
 };
 
-/// A name that an object has or a relation gives, with the object once it
-/// is built.
-struct Named {
-  std::string_view name;
-  QOBMemObject* object = nullptr;
-  /// Where the name is in the table's order of names.
-  std::uint32_t index = 0;
-  /// Whether an entry of `objects` has the name.
-  bool declared = false;
-};
-
-/// Every name of a scene's objects and of their relations' targets, each
-/// once: the text in chunks of one arena, the names found through one open
-/// addressing table of their hashes' low 32 bits (the table has fewer
-/// slots), each slot 8 bytes. A name's entry stays where it is while names
-/// are added.
-class NameTable {
+/// The relations noted while the objects are built, kept until every
+/// object exists: one record each, in the order noted, in chunks of one
+/// arena. A record is the relation's header and then its targets' names,
+/// each ended by a NUL byte (an empty name for a JSON null); it never spans
+/// two chunks. The records are read once, in order, and each chunk goes as
+/// soon as it has been read, so that the relations set meanwhile take the
+/// room that their names leave. The names are looked up in the scene's own
+/// table then: the loader keeps no table of names.
+class PendingRelations {
  public:
-  /// The entry of `iName`, added if there is none.
-  Named& operator[](std::string_view iName) {
-    _Reserve(1);
-    return _Insert(iName, _Hash(iName));
-  }
-  /// How many names ahead AddAll fetches slots.
-  static constexpr std::size_t kAhead = 8;
+  /// A relation whose targets are found once every object exists.
+  struct Header {
+    QOBMemObject* object = nullptr;
+    /// The object's entry's position in the document.
+    std::size_t index = 0;
+    /// The number of names that follow.
+    std::size_t count = 0;
+    std::uint8_t relation = 0;
+  };
 
-  /// Readies the look-up of `iName`, target `iTarget` of a list to be
-  /// looked up with AddAll: the slot of one of the first targets is fetched
-  /// now, so that the look-up, soon after, need not wait for it. AddAll
-  /// fetches the others' as it goes: fetched now, a long list's slots would
-  /// be gone from the caches by then.
-  void Expect(std::string_view iName, std::size_t iTarget) noexcept {
-    if (iTarget < kAhead && !_slots.empty()) _Prefetch(&_slots[_Hash(iName) & (_slots.size() - 1)]);
+  /// Notes relation `iHeader`, whose targets' names are `iNames`, each ended
+  /// by a NUL byte.
+  void Add(const Header& iHeader, std::string_view iNames) {
+    char* at = _Room(kHeaderBytes + iNames.size());
+    at = _Put(at, iHeader.object);
+    at = _Put(at, iHeader.index);
+    at = _Put(at, iHeader.count);
+    at = _Put(at, iHeader.relation);
+    std::copy(iNames.begin(), iNames.end(), at);
   }
-  /// Appends to `oEntries` the entry of each target name of `iField` (null
-  /// for JSON null), adding those there are none of. Each slot is fetched
-  /// some names ahead of its look-up, so that a long list does not wait on
-  /// the memory of each slot in turn (a slot fetched before the table grows
-  /// is only a wasted fetch).
-  void AddAll(const Field& iField, std::vector<const Named*>& oEntries) {
-    const std::size_t count = iField.targetCount;
-    _Reserve(1);
-    // The names from the next one to fetch; the names fetched, with their
-    // hashes, until they are looked up.
-    std::string_view ahead = iField.targetText;
-    std::string_view names[kAhead];
-    std::uint32_t hashes[kAhead] = {};
-    const auto fetch = [&](std::size_t i) {
-      const std::size_t end = ahead.find('\0');
-      names[i % kAhead] = ahead.substr(0, end);
-      ahead.remove_prefix(end + 1);
-      hashes[i % kAhead] = _Hash(names[i % kAhead]);
-      _Prefetch(&_slots[hashes[i % kAhead] & (_slots.size() - 1)]);
-    };
-    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view name = names[i % kAhead];
-      const std::uint32_t hash = hashes[i % kAhead];
-      if (i + kAhead < count) fetch(i + kAhead);
-      if (name.empty()) {
-        oEntries.push_back(nullptr);
-        continue;
-      }
-      _Reserve(1);
-      oEntries.push_back(&_Insert(name, hash));
+  /// Calls `iVisit(header, names)` for each relation in the order noted,
+  /// `names` being its names, each ended by a NUL byte; forgets them all.
+  template <class Visit>
+  void Drain(Visit&& iVisit) {
+    for (Chunk& chunk : _chunks) {
+      std::size_t at = 0;
+      while (at < chunk.used) at += _Visit(chunk.bytes.get() + at, iVisit);
+      chunk.bytes.reset();
     }
-  }
-  /// The entry of `iName` when it is the one after `iLast` in the order of
-  /// names, without a look into the table: the objects of a scene mostly
-  /// come in the order in which relations first name them. Null otherwise.
-  Named* After(const Named* iLast, std::string_view iName) noexcept {
-    const std::size_t next = iLast ? iLast->index + 1 : 0;
-    return next < _named.size() && _named[next].name == iName ? &_named[next] : nullptr;
+    _chunks.clear();
   }
 
  private:
-  /// A name's hash, and its place in `_named` plus one (0 for none).
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t entry = 0;
-  };
+  static constexpr std::size_t kHeaderBytes =
+      sizeof(QOBMemObject*) + 2 * sizeof(std::size_t) + sizeof(std::uint8_t);
   static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
 
-  static std::uint32_t _Hash(std::string_view iName) noexcept {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(iName));
+  template <class T>
+  static char* _Put(char* iAt, const T& iValue) noexcept {
+    std::memcpy(iAt, &iValue, sizeof(T));
+    return iAt + sizeof(T);
   }
-  static void _Prefetch([[maybe_unused]] const void* iAddress) noexcept {
-#if defined(__GNUC__)
-    __builtin_prefetch(iAddress);
-#endif
+  template <class T>
+  static const char* _Get(const char* iAt, T& oValue) noexcept {
+    std::memcpy(&oValue, iAt, sizeof(T));
+    return iAt + sizeof(T);
   }
-  /// Grows the table until `iMore` names more fit.
-  void _Reserve(std::size_t iMore) {
-    while (2 * (_named.size() + iMore) > _slots.size()) _Grow();
-  }
-  /// The entry of `iName`, whose hash is `iHash`, added if there is none;
-  /// the table has room for it.
-  Named& _Insert(std::string_view iName, std::uint32_t iHash) {
-    const std::uint32_t hash = iHash;
-    const std::size_t mask = _slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = _slots[i];
-      if (slot.entry == 0) {
-        slot = {hash, static_cast<std::uint32_t>(_named.size() + 1)};
-        return _named.emplace_back(Named{_Store(iName), nullptr, static_cast<std::uint32_t>(_named.size())});
-      }
-      if (slot.hash == hash && _named[slot.entry - 1].name == iName) return _named[slot.entry - 1];
+  /// Room for `iBytes` in the last chunk, or in a new one.
+  char* _Room(std::size_t iBytes) {
+    if (_chunks.empty() || _chunks.back().size - _chunks.back().used < iBytes) {
+      const std::size_t size = std::max(kChunkBytes, iBytes);
+      _chunks.push_back({std::make_unique<char[]>(size), size, 0});
     }
+    Chunk& last = _chunks.back();
+    last.used += iBytes;
+    return last.bytes.get() + last.used - iBytes;
   }
-
-  void _Grow() {
-    std::vector<Slot> slots(std::max<std::size_t>(1024, 2 * _slots.size()));
-    const std::size_t mask = slots.size() - 1;
-    for (const Slot& slot : _slots) {
-      if (slot.entry == 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (slots[i].entry != 0) i = (i + 1) & mask;
-      slots[i] = slot;
-    }
-    _slots = std::move(slots);
-  }
-  /// A copy of `iName` that lives as long as the table.
-  std::string_view _Store(std::string_view iName) {
-    if (iName.size() > _left) {
-      const std::size_t size = std::max(kChunkBytes, iName.size());
-      _chunks.push_back(std::make_unique<char[]>(size));
-      _next = _chunks.back().get();
-      _left = size;
-    }
-    std::copy(iName.begin(), iName.end(), _next);
-    const std::string_view stored(_next, iName.size());
-    _next += iName.size();
-    _left -= iName.size();
-    return stored;
+  /// Visits the record at `iAt`; its size.
+  template <class Visit>
+  static std::size_t _Visit(const char* iAt, Visit& iVisit) {
+    Header header;
+    const char* names = _Get(_Get(_Get(_Get(iAt, header.object), header.index), header.count), header.relation);
+    const char* end = names;
+    for (std::size_t i = 0; i < header.count; ++i) end += std::strlen(end) + 1;
+    iVisit(header, std::string_view(names, static_cast<std::size_t>(end - names)));
+    return static_cast<std::size_t>(end - iAt);
   }
 
-  std::vector<Slot> _slots;
-  std::deque<Named> _named;
-  std::vector<std::unique_ptr<char[]>> _chunks;
-  char* _next = nullptr;
-  std::size_t _left = 0;
+  std::deque<Chunk> _chunks;
 };
 
 /// An entry of `objects` as the parse read it.
 struct Entry {
-  Named* named = nullptr;
+  /// The object's name.
+  std::string name;
   /// The object's position in the document.
   std::size_t index = 0;
   ValueKind kind = ValueKind::Null;
@@ -764,22 +708,20 @@ class ObjectBuilder {
   ObjectBuilder(const std::string& iSource, QOBSceneFile& ioFile, Faults& ioFaults)
       : _source(iSource), _file(ioFile), _faults(ioFaults) {}
 
-  /// The slot of the next object's name; null when an object has it already.
-  Named* Declare(const std::string& iName) {
-    Named* next = _names.After(_lastDeclared, iName);
-    Named& named = next ? *next : _names[iName];
-    _lastDeclared = &named;
-    if (named.declared) return nullptr;
-    named.declared = true;
-    return &named;
+  /// Whether `iName`, the next object's name, is new: no entry before had
+  /// it, whether its object was built or not.
+  bool Declare(const std::string& iName) const {
+    return !_file.scene->Find(iName) && !_unbuilt.contains(iName);
   }
 
   /// Adds the object of `iEntry` with its interfaces, sets its answers and
   /// notes its relations.
   void Build(const Entry& iEntry) {
     QOBMemObject* object = _Add(iEntry);
-    if (!object) return;
-    iEntry.named->object = object;
+    if (!object) {
+      _unbuilt.insert(iEntry.name);
+      return;
+    }
     // The keys in byte order, as the format checks them.
     _order.clear();
     for (const Field& field : iEntry.Fields()) _order.push_back(&field);
@@ -796,31 +738,21 @@ class ObjectBuilder {
     const auto fault = [&](auto&& iWhat) {
       ioField.broken = true;
       _Fault(Faults::kObjectFields, iEntry.index, ioField.key, step,
-             [&] { return _ObjectPlace(iEntry.named->name).Key(ioField.key).Index(step - 2); }, iWhat);
+             [&] { return _ObjectPlace(iEntry.name).Key(ioField.key).Index(step - 2); }, iWhat);
     };
     if (!iValue.Is(ValueKind::String))
       return fault([&] { return "must be an object name or null, not " + KindText(iValue.kind); });
     if (const std::optional<std::string> bad = NameFault(iValue.text)) return fault([&] { return *bad; });
-    _names.Expect(iValue.text, ioField.targetCount);
     ioField.AddTargetName(iValue.text);
   }
 
   /// Sets every relation noted, each target checked.
   void Resolve() {
-    for (const Pending& pending : _pending) _Resolve(pending);
-    _pending = {};
-    _targets = {};
+    _pending.Drain([&](const Pending& iPending, std::string_view iNames) { _Resolve(iPending, iNames); });
   }
 
  private:
-  /// A relation whose targets are found once every object exists.
-  struct Pending {
-    QOBMemObject* object;
-    std::size_t index;
-    std::uint32_t first;
-    std::uint32_t count;
-    std::uint8_t relation;
-  };
+  using Pending = PendingRelations::Header;
 
   template <class What>
   void _Fault(Faults::Phase iPhase, std::size_t iIndex, std::string_view iKey, std::size_t iStep,
@@ -832,7 +764,7 @@ class ObjectBuilder {
 
   /// The object of an entry, with its interfaces; null after a fault.
   QOBMemObject* _Add(const Entry& iEntry) {
-    const std::string_view name = iEntry.named->name;
+    const std::string_view name = iEntry.name;
     const auto place = [&] { return _ObjectPlace(name); };
     const auto fault = [&](std::size_t iStep, const std::function<Place()>& iPlace, auto&& iWhat) {
       _Fault(Faults::kObjectNames, iEntry.index, {}, iStep, iPlace, iWhat);
@@ -918,61 +850,79 @@ class ObjectBuilder {
   /// Notes the targets of a relation, by name, to be found once every
   /// object exists.
   void _NoteRelation(QOBMemObject& oObject, std::size_t iIndex, std::size_t iRelation, const Field& iField) {
-    Pending pending{&oObject, iIndex, static_cast<std::uint32_t>(_targets.size()), 0,
-                    static_cast<std::uint8_t>(iRelation)};
+    const Pending pending{&oObject, iIndex, 1, static_cast<std::uint8_t>(iRelation)};
+    if (iField.value.Is(ValueKind::Null)) return;  // A list stays empty, or for `children` absent.
     if (QOBSceneRelationIsSingle(iRelation)) {
-      if (iField.value.Is(ValueKind::Null)) return;
       const std::string* name = _Name(oObject, iIndex, iField, 1, iField.value, "an object name or null");
-      if (!name) return;
-      _targets.push_back(&_names[*name]);
-    } else {
-      if (iField.value.Is(ValueKind::Null)) return;  // The list stays empty, or for `children` absent.
-      if (!iField.value.Is(ValueKind::Array))
-        return _Wrong(oObject, iIndex, iField, 1, [&] {
-          return "must be an array of object names (or nulls), not " + KindText(iField.value.kind);
-        });
-      // The targets before a faulty element are still looked for: a fault
-      // of theirs comes first.
-      _names.AddAll(iField, _targets);
+      // The name with the NUL byte that ends its text.
+      if (name) _pending.Add(pending, std::string_view(name->c_str(), name->size() + 1));
+      return;
     }
-    pending.count = static_cast<std::uint32_t>(_targets.size() - pending.first);
-    _pending.push_back(pending);
+    if (!iField.value.Is(ValueKind::Array))
+      return _Wrong(oObject, iIndex, iField, 1, [&] {
+        return "must be an array of object names (or nulls), not " + KindText(iField.value.kind);
+      });
+    // The targets before a faulty element are still looked for: a fault of
+    // theirs comes first.
+    Pending list = pending;
+    list.count = iField.targetCount;
+    _pending.Add(list, iField.targetText);
   }
 
-  /// Finds the targets of a relation, checks each, and sets it.
-  void _Resolve(const Pending& iPending) {
+  /// Finds the targets of a relation, named by `iNames` (each ended by a
+  /// NUL byte, empty for none), checks each, and sets it.
+  void _Resolve(const Pending& iPending, std::string_view iNames) {
     const QOBSceneRelation& relation = QOBSceneRelations()[iPending.relation];
     const bool single = QOBSceneRelationIsSingle(iPending.relation);
-    std::vector<QOBMemObject*> targets;
-    targets.reserve(iPending.count);
-    for (std::uint32_t i = 0; i < iPending.count; ++i) {
-      const Named* named = _targets[iPending.first + i];
-      QOBMemObject* target = named ? named->object : nullptr;
-      if (named && !_Checked(iPending, relation, single ? 1 : 2 + i, *named)) return;
-      targets.push_back(target);
+    // A list's block is made once, of its size; a single target needs none.
+    QOBMemObject* only = nullptr;
+    QOBMemList<QOBMemObject*> targets;
+    if (!single) targets.reserve(iPending.count);
+    // The names are looked up some at a time, which lets the scene fetch
+    // the memory of those to come ahead.
+    std::array<std::string_view, kBatch>& names = _batchNames;
+    std::array<QOBMemObject*, kBatch>& found = _batchFound;
+    for (std::size_t first = 0; first < iPending.count; first += kBatch) {
+      const std::size_t batch = std::min(kBatch, iPending.count - first);
+      for (std::size_t j = 0; j < batch; ++j) {
+        const std::size_t end = iNames.find('\0');
+        names[j] = iNames.substr(0, end);
+        iNames.remove_prefix(end + 1);
+      }
+      _file.scene->FindAll({names.data(), batch}, {found.data(), batch});
+      for (std::size_t j = 0; j < batch; ++j) {
+        const std::string_view name = names[j];
+        QOBMemObject* target = name.empty() ? nullptr : found[j];
+        if (!name.empty() && !_Checked(iPending, relation, single ? 1 : 2 + first + j, name, target)) return;
+        if (single)
+          only = target;
+        else
+          targets.push_back(target);
+      }
     }
     std::visit(
         [&](auto iMember) {
           using Member = decltype(iMember);
           if constexpr (std::is_same_v<Member, QOBSceneRelation::Single>)
-            iMember.In(*iPending.object) = targets.empty() ? nullptr : targets.front();
+            iMember.In(*iPending.object) = only;
           else
             iMember.In(*iPending.object) = std::move(targets);
         },
         relation.member);
   }
 
-  /// Whether the target named `iNamed` exists and answers to what the
-  /// relation needs of it; notes the fault if not.
-  bool _Checked(const Pending& iPending, const QOBSceneRelation& iRelation, std::size_t iStep, const Named& iNamed) {
+  /// Whether `iTarget`, the object named `iName` or null for none, exists
+  /// and answers to what the relation needs of it; notes the fault if not.
+  bool _Checked(const Pending& iPending, const QOBSceneRelation& iRelation, std::size_t iStep, std::string_view iName,
+                const QOBMemObject* iTarget) {
     const auto place = [&] {
       const Place field = _ObjectPlace(iPending.object->Name()).Key(iRelation.key);
       return iStep >= 2 ? field.Index(iStep - 2) : field;
     };
-    const QOBMemObject* target = iNamed.object;
+    const QOBMemObject* target = iTarget;
     if (!target) {
       _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
-        return "no object named " + QOBSafeQuote(iNamed.name) + QOBDidYouMeanObject(*_file.scene, iNamed.name);
+        return "no object named " + QOBSafeQuote(iName) + QOBDidYouMeanObject(*_file.scene, iName);
       });
       return false;
     }
@@ -1040,13 +990,14 @@ class ObjectBuilder {
   const std::string& _source;
   QOBSceneFile& _file;
   Faults& _faults;
-  NameTable _names;
-  /// The entry of the name declared last.
-  const Named* _lastDeclared = nullptr;
-  std::vector<Pending> _pending;
-  /// The targets of the relations noted, one relation after the other; null
-  /// for a JSON null.
-  std::vector<const Named*> _targets;
+  /// The names of the entries whose objects were not built, for a fault:
+  /// still taken.
+  std::unordered_set<std::string> _unbuilt;
+  PendingRelations _pending;
+  /// The names of targets looked up at once, and their objects.
+  static constexpr std::size_t kBatch = 256;
+  std::array<std::string_view, kBatch> _batchNames{};
+  std::array<QOBMemObject*, kBatch> _batchFound{};
   /// The fields of the entry being built, in byte order of their keys.
   std::vector<const Field*> _order;
 };
@@ -1295,15 +1246,14 @@ class SceneStream {
     level.hasKey = true;
     // Here() names the key once the level has one; the names of objects
     // are counted in the name table, the keys of other levels here.
-    Named* named = objectName ? _objects.Declare(iKey) : nullptr;
-    const bool first = objectName ? named != nullptr : level.keys.Insert(iKey);
+    const bool first = objectName ? _objects.Declare(iKey) : level.keys.Insert(iKey);
     _RefuseNul(iKey);
     if (!first)
       _Fail(Here(), objectName ? "a second object named " + QOBSafeQuote(iKey)
                                : "the key " + QOBSafeQuote(iKey) + " is given twice");
     if (objectName) {
       _file.keys.AddObject();
-      _entry.named = named;
+      _entry.name.assign(iKey);
       _entry.index = _objectCount++;
       _entry.count = 0;
     } else if (_depth == 3 && _inEntry) {

@@ -237,7 +237,7 @@ class SceneBuilder {
       }
       const std::size_t usage = product.usages[frame.next++];
       const Usage& u = _structure.usages[usage];
-      QOBMemObject& child = NewOccurrence(parent.object->Name() + "/" + UsageName(usage), u.entity, u.related, usage);
+      QOBMemObject& child = NewOccurrence(std::string(parent.object->Name()) + "/" + UsageName(usage), u.entity, u.related, usage);
       parent.object->childOccurrences.push_back(&child);
       parent.object->EditRare().children->push_back(&child);
       path.push_back({_occurrences.size() - 1, 0});
@@ -252,7 +252,7 @@ class SceneBuilder {
     From(occurrence, iEntity);
     QOBMemObject* repOccurrence = nullptr;
     if (const std::uint64_t shape = _structure.products[iProduct].shapeEntity) {
-      repOccurrence = &Add(occurrence.Name() + ".shape", shape, {NavRepOccurrence});
+      repOccurrence = &Add(std::string(occurrence.Name()) + ".shape", shape, {NavRepOccurrence});
       From(*repOccurrence, shape);
       occurrence.repOccurrences = {repOccurrence};
     }
@@ -268,9 +268,9 @@ class SceneBuilder {
       From(reference, product.entity);
       _references[p].reference = &reference;
       if (!product.shapeEntity) continue;
-      QOBMemObject& repReference = Add(reference.Name() + ".shape", product.shapeEntity, {NavRepReference});
+      QOBMemObject& repReference = Add(std::string(reference.Name()) + ".shape", product.shapeEntity, {NavRepReference});
       QOBMemObject& repInstance =
-          Add(reference.Name() + ".shape.instance", product.shapeEntity, {NavRepInstance, NavEntity, Component});
+          Add(std::string(reference.Name()) + ".shape.instance", product.shapeEntity, {NavRepInstance, NavEntity, Component});
       From(repReference, product.shapeEntity);
       From(repInstance, product.shapeEntity);
       repInstance.repReferenceOfRepInstance = &repReference;
@@ -292,7 +292,7 @@ class SceneBuilder {
   void AddDocuments() {
     for (std::size_t d = 0; d < _structure.documents.size(); ++d) {
       const Document& document = _structure.documents[d];
-      const std::string& owner = _references[document.owners.front()].reference->Name();
+      const std::string owner(_references[document.owners.front()].reference->Name());
       QOBMemObject& object = Add(owner + ".document", document.entity, {NavReference, Component});
       object.EditRare().plmType = "Document";
       From(object, document.entity);

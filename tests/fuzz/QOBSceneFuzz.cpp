@@ -107,7 +107,7 @@ void RunCommands(const QOBSceneFile& iFile, const QOBBrowseSceneLoader& iLoad, s
 std::vector<std::string> NamesAndSources(const QOBSceneFile& iFile) {
   std::vector<std::string> names;
   for (const QOBMemObject* object : iFile.scene->Objects())
-    names.push_back(object->Name() + " " +
+    names.push_back(std::string(object->Name()) + " " +
                     (object->Index() < iFile.sources.size() ? iFile.sources[object->Index()] : std::string()));
   return names;
 }

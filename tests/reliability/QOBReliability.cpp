@@ -60,8 +60,8 @@ std::vector<CommandLine> CommandsFor(const QOBMemScene& iScene) {
   std::vector<std::string> nodes = {":null"}, components = {":null"};
   for (const QOBMemObject* object : iScene.Objects()) {
     if (!object) continue;
-    nodes.push_back(object->Name());
-    if (object->AnswersTo(QOBMemInterface::Component)) components.push_back(object->Name());
+    nodes.emplace_back(object->Name());
+    if (object->AnswersTo(QOBMemInterface::Component)) components.emplace_back(object->Name());
   }
   // The root listings also after entries the list holds on entry, which must
   // stay in front whatever happens. --preset parts its names at commas, and

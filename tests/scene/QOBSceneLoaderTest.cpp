@@ -33,6 +33,26 @@ void PrintTo(const BadScene& iCase, std::ostream* oOut) { *oOut << iCase.label; 
 /// A scene whose `objects` member is `iObjects`.
 std::string Objects(const std::string& iObjects) { return R"({"objects": )" + iObjects + "}"; }
 
+/// The name of component `iIndex` of LongNames: long, so that few of them
+/// fill more than one of the loader's blocks of noted relations (64 KiB).
+std::string LongName(int iIndex) { return "a component with a name of some length, number " + std::to_string(iIndex); }
+
+/// The quoted names of the first `iCount` long-named components, comma
+/// separated.
+std::string LongNames(int iCount) {
+  std::string names;
+  for (int i = 0; i < iCount; ++i) names += (i ? ", \"" : "\"") + LongName(i) + "\"";
+  return names;
+}
+
+/// The entries of the first `iCount` long-named components, comma separated.
+std::string LongNamedComponents(int iCount) {
+  std::string entries;
+  for (int i = 0; i < iCount; ++i)
+    entries += (i ? ", \"" : "\"") + LongName(i) + R"(": {"interfaces": ["QOBIPLMComponent"]})";
+  return entries;
+}
+
 class BadSceneTest : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(BadSceneTest, IsRefusedWithOneLineNamingFilePlaceAndFault) {
@@ -113,6 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "plmTypes.A: a name must not begin with ':'"},
         BadScene{"same object name twice", Objects(R"({"O": {}, "P": {}, "O": {}})"),
                  "objects.O: a second object named \"O\""},
+        // The first entry of the name builds no object; the name is still taken.
+        BadScene{"same name as an entry that is not an object", Objects(R"({"O": null, "O": {}})"),
+                 "objects.O: a second object named \"O\""},
+        BadScene{"same name as an entry with an unknown interface",
+                 Objects(R"({"O": {"interfaces": ["QOBIPLMPart"]}, "O": {}})"), "objects.O: a second object named \"O\""},
+        BadScene{"missing target after a list of names longer than the loader's blocks",
+                 Objects(R"({"S": {"interfaces": ["QOBIPLMComponentsSet"], "components": [)" + LongNames(3000) +
+                         R"(, "X"]}, )" + LongNamedComponents(3000) + "}"),
+                 "objects.S.components[3000]: no object named \"X\""},
         BadScene{"same key twice", R"({"objects": {}, "objects": {}})", "objects: the key \"objects\" is given twice"},
         // Interfaces that relations and fields need, and that targets must answer to.
         BadScene{"relation without its interface", Objects(R"({"O": {"childOccurrences": []}})"),
@@ -490,6 +519,29 @@ TEST_F(LoadedSceneTest, RelationsPointAtTheirTargetsInOrderWithNulls) {
   EXPECT_TRUE(Obj("R").childEntities.empty());
 }
 
+// Relations are noted in blocks and set once every object exists: a list
+// whose names fill more than a block, between many small relations, that
+// span several blocks too, sets every target in order.
+TEST_F(LoadedSceneTest, RelationsOfManyBlocksOfNamesPointAtTheirTargetsInOrder) {
+  constexpr int kCount = 3000;
+  std::string entries;
+  const auto add = [&](const std::string& iEntry) { entries += (entries.empty() ? "" : ", ") + iEntry; };
+  for (int i = 0; i < kCount; ++i) {
+    if (i == kCount / 2)
+      add(R"("S": {"interfaces": ["QOBIPLMComponentsSet"], "components": [)" + LongNames(kCount) + "]}");
+    const std::string next = i + 1 < kCount ? R"(")" + LongName(i + 1) + R"(")" : "null";
+    add(R"(")" + LongName(i) + R"(": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"], )" +
+        R"("referenceOfOccurrence": null, "childOccurrences": [)" + next + "]}");
+  }
+  Load(Objects("{" + entries + "}"));
+  std::vector<QOBMemObject*> components;
+  for (int i = 0; i < kCount; ++i) components.push_back(Ptr(LongName(i)));
+  EXPECT_EQ(Obj("S").Rare().components, components);
+  for (int i = 0; i + 1 < kCount; ++i)
+    ASSERT_EQ(Obj(LongName(i)).childOccurrences, std::vector<QOBMemObject*>{Ptr(LongName(i + 1))}) << i;
+  EXPECT_EQ(Obj(LongName(kCount - 1)).childOccurrences, std::vector<QOBMemObject*>{nullptr});
+}
+
 TEST_F(LoadedSceneTest, ObjectsAnswerToExactlyTheirInterfacesAndKeepTheSceneOrder) {
   Load(R"({"objects": {
     "Z": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"]},
@@ -513,7 +565,7 @@ TEST_F(LoadedSceneTest, ObjectsAnswerToExactlyTheirInterfacesAndKeepTheSceneOrde
   EXPECT_TRUE(file.scene->BalanceSince(before).balanced);
 
   std::vector<std::string> names;
-  for (const QOBMemObject* object : file.scene->Objects()) names.push_back(object->Name());
+  for (const QOBMemObject* object : file.scene->Objects()) names.emplace_back(object->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"Z", "A", "M"}));
 }
 

@@ -41,7 +41,7 @@ class StepSceneTest : public QOBSceneFileTest {
 
 std::string Joined(const QOBMemList<QOBMemObject*>& iObjects) {
   std::string names;
-  for (const QOBMemObject* object : iObjects) names += (names.empty() ? "" : ", ") + object->Name();
+  for (const QOBMemObject* object : iObjects) names += (names.empty() ? "" : ", ") + std::string(object->Name());
   return names;
 }
 
@@ -65,11 +65,11 @@ std::string KindOf(const QOBMemObject& iObject) {
 Lines Describe(const QOBMemScene& iScene) {
   Lines lines;
   for (const QOBMemObject* object : iScene.Objects()) {
-    std::string line = object->Name() + ": " + KindOf(*object);
+    std::string line = std::string(object->Name()) + ": " + KindOf(*object);
     const auto add = [&](const char* iKey, std::string_view iValue) {
       if (!iValue.empty()) line += std::string("; ") + iKey + " " + std::string(iValue);
     };
-    const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string(); };
+    const auto name = [](const QOBMemObject* iTarget) { return iTarget ? iTarget->Name() : std::string_view(); };
     add("plmType", object->Rare().plmType);
     add("reference", name(object->referenceOfOccurrence ? object->referenceOfOccurrence : object->referenceOfInstance));
     add("instance", name(object->instanceOfOccurrence));

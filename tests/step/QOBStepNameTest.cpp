@@ -147,7 +147,7 @@ TEST_F(CyrillicNamesTest, ReadsTheNamesInCp1251) {
             "\xD0\xA1\xD0\xB1\xD0\xBE\xD1\x80\xD0\xBA\xD0\xB0"
             "1");  // Сборка1
   ASSERT_EQ(top->childOccurrences.size(), 17u);
-  EXPECT_EQ(top->childOccurrences.front()->Name(), top->Name() + "/NAUO1");
+  EXPECT_EQ(top->childOccurrences.front()->Name(), std::string(top->Name()) + "/NAUO1");
   for (const QOBMemObject* child : top->childOccurrences)
     EXPECT_EQ(child->Name().find("\\x"), std::string::npos) << child->referenceOfOccurrence->Name();
 }

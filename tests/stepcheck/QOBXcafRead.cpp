@@ -162,7 +162,7 @@ std::vector<std::string> QOBPathLines(const std::vector<QOBReadPath>& iPaths) {
 std::string QOBFileName(const QOBSceneFile& iFile, const QOBMemObject& iObject) {
   const std::string source = iObject.Index() < iFile.sources.size() ? iFile.sources[iObject.Index()] : std::string();
   const std::string entity = source.substr(0, source.find(' '));
-  std::string name = iObject.Name();
+  std::string name(iObject.Name());
   if (entity.empty()) return name;
   // `#123` for no name; `#123:...` for a name that starts with `:`.
   if (name == entity) return {};

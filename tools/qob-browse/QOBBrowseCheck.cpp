@@ -17,7 +17,7 @@ const std::pair<const char*, QOBMemField<HRESULT>> kCodes[] = {
 /// Appends a member under a key the object cannot have yet (scene names are
 /// unique): the output's own insertion looks for the key member by member,
 /// which is slow for a scene of many objects.
-void AppendMember(QOBBrowseJson& ioObject, const std::string& iKey, QOBBrowseJson iValue) {
+void AppendMember(QOBBrowseJson& ioObject, std::string_view iKey, QOBBrowseJson iValue) {
   ioObject.get_ref<QOBBrowseJson::object_t&>().emplace_back(iKey, std::move(iValue));
 }
 

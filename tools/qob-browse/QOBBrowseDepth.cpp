@@ -1,10 +1,21 @@
 #include "QOBBrowseDepth.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace {
+
+/// An object's or a relation's number: a scene holds fewer than 2^32 - 1
+/// objects, and no object holds so many targets that a graph's edges need
+/// more (an edge past that raises std::length_error), so that the graph and
+/// the search take half the memory that positions would.
+using Number = std::uint32_t;
+
+/// No number yet; and the bound of the numbers.
+constexpr Number kUnseen = std::numeric_limits<Number>::max();
 
 /// The objects of a scene as numbers, with the relations the walks recurse
 /// through.
@@ -23,7 +34,8 @@ class WalkGraph {
       if (!objects[i]) continue;
       forEachTarget(*objects[i], [&](const QOBMemObject* iTarget) {
         if (!iScene.Holds(iTarget)) return;
-        _targets.push_back(iTarget->Index());
+        if (_targets.size() >= kUnseen) throw std::length_error("too many relations to bound the walks' depth");
+        _targets.push_back(static_cast<Number>(iTarget->Index()));
         ++_first[i + 1];
       });
     }
@@ -36,34 +48,32 @@ class WalkGraph {
 
  private:
   /// The targets of node n are _targets[_first[n]] to _targets[_first[n + 1] - 1].
-  std::vector<std::size_t> _first;
-  std::vector<std::size_t> _targets;
+  std::vector<Number> _first;
+  std::vector<Number> _targets;
 };
-
-constexpr std::size_t kUnseen = std::numeric_limits<std::size_t>::max();
 
 /// Tarjan's strongly connected components, with an explicit stack. Parts are
 /// completed sinks first: when a part completes, every part it leads to is
 /// complete already, so the longest path from it is known at once.
 std::size_t DeepestPath(const WalkGraph& iGraph) {
   const std::size_t size = iGraph.Size();
-  std::vector<std::size_t> index(size, kUnseen), lowLink(size, 0), part(size, kUnseen);
+  std::vector<Number> index(size, kUnseen), lowLink(size, 0), part(size, kUnseen);
   std::vector<std::size_t> partDepth;
-  std::vector<std::size_t> onPath;  // Tarjan's stack of nodes not yet in a part
+  std::vector<Number> onPath;  // Tarjan's stack of nodes not yet in a part
   std::vector<bool> onPathFlag(size, false);
   struct Frame {
-    std::size_t node;
-    std::size_t nextEdge;
+    Number node;
+    Number nextEdge;
   };
   std::vector<Frame> calls;
-  std::size_t counter = 0;
+  Number counter = 0;
   std::size_t deepest = 0;
 
   for (std::size_t root = 0; root < size; ++root) {
     if (index[root] != kUnseen) continue;
-    calls.push_back({root, iGraph.TargetsBegin(root)});
+    calls.push_back({static_cast<Number>(root), static_cast<Number>(iGraph.TargetsBegin(root))});
     index[root] = lowLink[root] = counter++;
-    onPath.push_back(root);
+    onPath.push_back(static_cast<Number>(root));
     onPathFlag[root] = true;
     while (!calls.empty()) {
       Frame& frame = calls.back();
@@ -72,9 +82,9 @@ std::size_t DeepestPath(const WalkGraph& iGraph) {
         const std::size_t target = iGraph.Target(frame.nextEdge++);
         if (index[target] == kUnseen) {
           index[target] = lowLink[target] = counter++;
-          onPath.push_back(target);
+          onPath.push_back(static_cast<Number>(target));
           onPathFlag[target] = true;
-          calls.push_back({target, iGraph.TargetsBegin(target)});
+          calls.push_back({static_cast<Number>(target), static_cast<Number>(iGraph.TargetsBegin(target))});
         } else if (onPathFlag[target]) {
           lowLink[node] = std::min(lowLink[node], index[target]);
         }
@@ -84,7 +94,7 @@ std::size_t DeepestPath(const WalkGraph& iGraph) {
       if (!calls.empty()) lowLink[calls.back().node] = std::min(lowLink[calls.back().node], lowLink[node]);
       if (lowLink[node] != index[node]) continue;
       // `node` completes a part: its members are on top of the stack.
-      const std::size_t number = partDepth.size();
+      const auto number = static_cast<Number>(partDepth.size());
       std::size_t members = 0;
       std::size_t below = 0;
       const std::size_t firstMember = static_cast<std::size_t>(

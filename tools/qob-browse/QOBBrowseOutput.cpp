@@ -55,8 +55,8 @@ const QOBBrowsePart* QOBBrowseNameLists::KeptPart(const QOBBrowseJson& iValue) c
 
 QOBBrowseJson QOBBrowseNameLists::Name(std::uint32_t iEntry) const {
   if (iEntry == kNull) return nullptr;
-  if (iEntry == kForeign || iEntry > _names.size()) return ":foreign";
-  return *_names[iEntry - 1];
+  if (iEntry == kForeign) return ":foreign";
+  return _Text(iEntry);
 }
 
 std::uint32_t QOBBrowseNameLists::_NewForm(std::vector<std::uint32_t>& ioForms, std::size_t iSlot,
@@ -87,7 +87,7 @@ bool IsPlainJson(std::string_view iName) {
 
 std::uint32_t QOBBrowseNameLists::_MakeJsonText(std::uint32_t iEntry) const {
   if (iEntry == kNull) return _Keep("null");
-  const std::string& name = _Text(iEntry);
+  const std::string_view name = _Text(iEntry);
   if (IsPlainJson(name)) return kAsItIs;
   std::string text = Dump(name);
   return text.size() == name.size() + 2 && text.compare(1, name.size(), name) == 0 ? kAsItIs : _Keep(std::move(text));
@@ -95,7 +95,7 @@ std::uint32_t QOBBrowseNameLists::_MakeJsonText(std::uint32_t iEntry) const {
 
 std::uint32_t QOBBrowseNameLists::_MakeSafeText(std::uint32_t iEntry) const {
   if (iEntry == kNull) return _Keep("null");
-  const std::string& name = _Text(iEntry);
+  const std::string_view name = _Text(iEntry);
   if (QOBSafeTextIsPlain(name)) return kAsItIs;
   std::string text = QOBSafeText(name);
   return text == name ? kAsItIs : _Keep(std::move(text));

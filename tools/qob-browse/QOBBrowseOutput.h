@@ -64,8 +64,9 @@ class QOBBrowseNameLists {
   /// An entry that is none of the scene's objects.
   static constexpr std::uint32_t kForeign = UINT32_MAX;
 
-  /// `iNames` gives the name of object number n at n - 1.
-  explicit QOBBrowseNameLists(const std::vector<const std::string*>& iNames) : _names(iNames) {}
+  /// Object number n is `iObjects`' element n - 1 (a scene's objects, read
+  /// when an entry is printed; ":freed" for one freed).
+  explicit QOBBrowseNameLists(const std::vector<QOBMemObject*>& iObjects) : _names(iObjects) {}
 
   /// Keeps a list of entries (object number + 1, kNull or kForeign) and
   /// returns the placeholder that stands for it in the document.
@@ -115,12 +116,13 @@ class QOBBrowseNameLists {
   /// Keeps a text made for an entry and returns its form.
   std::uint32_t _Keep(std::string iText) const;
   /// The name of an entry other than kNull (":foreign" for a foreign one).
-  const std::string& _Text(std::uint32_t iEntry) const {
-    static const std::string foreign = ":foreign";
-    return iEntry <= _names.size() ? *_names[iEntry - 1] : foreign;
+  std::string_view _Text(std::uint32_t iEntry) const {
+    if (iEntry > _names.size()) return ":foreign";
+    const QOBMemObject* object = _names[iEntry - 1];
+    return object ? object->Name() : ":freed";
   }
 
-  const std::vector<const std::string*>& _names;
+  const std::vector<QOBMemObject*>& _names;
   std::vector<std::vector<std::uint32_t>> _lists;
   std::vector<std::unique_ptr<const QOBBrowsePart>> _parts;
   /// The forms by slot: 0 for null, 1 to n for the objects, n + 1 for a

@@ -95,23 +95,11 @@ QOBBrowseJson QOBBrowseResult(HRESULT iCode) {
   return {{"code", iCode}, {"name", name}};
 }
 
-namespace {
-/// The names of a scene's objects by number (n - 1 for number n).
-std::vector<const std::string*> ObjectNames(const QOBMemScene& iScene) {
-  std::vector<const std::string*> names;
-  names.reserve(iScene.Objects().size());
-  static const std::string freed = ":freed";
-  for (const QOBMemObject* object : iScene.Objects()) names.push_back(object ? &object->Name() : &freed);
-  return names;
-}
-}  // namespace
-
 QOBBrowseSession::QOBBrowseSession(QOBSceneFile& ioFile, const QOBBrowseOptions& iOptions, std::string_view iCommand)
     : _file(ioFile),
       _options(iOptions),
       _output({{"command", std::string(iCommand)}}),
-      _objectNames(ObjectNames(*ioFile.scene)),
-      _lists(_objectNames) {}
+      _lists(ioFile.scene->Objects()) {}
 
 QOBMemObject* QOBBrowseSession::Object(std::string_view iWhat, const std::string& iName) const {
   if (iName == kNullArgument) return nullptr;

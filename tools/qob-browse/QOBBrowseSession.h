@@ -181,7 +181,6 @@ class QOBBrowseSession {
   std::chrono::steady_clock::time_point _shown;
   bool _progressShown = false;
   mutable std::vector<std::pair<std::string, const QOBMemObject*>> _inputs;
-  std::vector<const std::string*> _objectNames;
   QOBBrowseNameLists _lists;
 };
 

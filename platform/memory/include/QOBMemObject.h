@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -72,7 +73,9 @@ struct QOBMemRareFields {
 /// pointer and the object's address. A call through a part does its work
 /// with the object, as a call through a base of the object would; a query
 /// yields the same part for the object's whole life. So an object weighs
-/// what it answers to, not what any object may answer to.
+/// what it answers to, not what any object may answer to. Its name's
+/// characters follow its parts in the block, so that a name costs its length
+/// and no block of its own.
 ///
 /// Each object counts its references. The scene holds one; the object is
 /// deleted when the last one goes.
@@ -122,12 +125,17 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   HRESULT repOccurrencesResult = S_OK;
 
  private:
-  std::string _name;
+  /// The length of the name, whose characters follow the parts.
+  std::uint32_t _nameSize;
+  /// Where the name starts, in bytes past the object.
+  std::uint16_t _nameAt;
 
  public:
 
-  /// The object's name in its scene.
-  const std::string& Name() const noexcept { return _name; }
+  /// The object's name in its scene, valid as long as the object.
+  std::string_view Name() const noexcept {
+    return {reinterpret_cast<const char*>(this) + _nameAt, _nameSize};
+  }
   /// The object's position in QOBMemScene::Objects() of its scene, from 0.
   std::size_t Index() const noexcept { return _index; }
   /// The scene the object belongs to; once that scene is destroyed, the
@@ -260,9 +268,9 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// Tells the scene the object is gone, and deletes it.
   void _Free() noexcept;
   /// A new object and its parts, in one block.
-  static QOBMemObject* _New(QOBMemScene& iScene, std::size_t iIndex, std::string iName,
+  static QOBMemObject* _New(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName,
                             QOBMemInterfaces iInterfaces);
-  QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string iName, QOBMemInterfaces iInterfaces);
+  QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
   /// The part of interface number `iIndex`, which the object answers to:
   /// the address of its interface (the part's only base, at its start).

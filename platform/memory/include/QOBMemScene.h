@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,9 +119,14 @@ class QOBPLATFORM_EXPORT QOBMemScene {
 
   // Building.
   /// Adds an object; names are unique within a scene.
-  QOBMemObject& Add(std::string iName, QOBMemInterfaces iInterfaces);
+  QOBMemObject& Add(std::string_view iName, QOBMemInterfaces iInterfaces);
   /// The object named `iName`, or null.
   QOBMemObject* Find(std::string_view iName) const;
+  /// The object named by each of `iNames`, or null, at the same position of
+  /// `oObjects` (which holds as many): Find for each in turn, with the
+  /// table's memory for the names to come fetched ahead, so that a long
+  /// list of names waits less on the memory of each.
+  void FindAll(std::span<const std::string_view> iNames, std::span<QOBMemObject*> oObjects) const;
   /// The objects in the order they were added (null where one was freed).
   const std::vector<QOBMemObject*>& Objects() const noexcept { return _objects; }
   /// Whether `iObject` is one of this scene's objects (at Objects() position
@@ -254,6 +260,11 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
     if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn, iArg);
   }
+  /// RecordCall for a call on `iOn`, whose name is read only when the call
+  /// has more to do than counting.
+  void RecordCall(const char* iOp, const QOBMemObject& iOn) {
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn.Name(), {});
+  }
   /// Counts the `iCount` elements that a listing (`iOp` on `iOn`, already
   /// recorded) is about to hand out; raises QOBPlatformError, counting
   /// nothing, when they would take the count past the element bound of
@@ -382,7 +393,7 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// answered strictly.
   void _WatchQueries() noexcept;
   /// The name of the object added at `iIndex`, whether it is still there or not.
-  const std::string& _NameAt(std::size_t iIndex) const noexcept;
+  std::string_view _NameAt(std::size_t iIndex) const noexcept;
   /// The hash of a name that the table of names keeps in its slots.
   static std::uint32_t _HashOf(std::string_view iName) noexcept;
   /// The slot of `_byName` that holds the object named `iName` (of hash
