@@ -29,11 +29,24 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
   QOBMemScene& _scene;
 };
 
-/// Stores a new reference on each of `iTargets`, as interface `I`, from
-/// `iSlots` on: what a listing hands its caller.
+/// Stores a new reference on each of the `iCount` targets from `iTargets`
+/// on, as interface `I`, from `iSlots` on: what a listing hands its caller.
+template <class I>
+void FillReferences(QOBMemObject* const* iTargets, std::size_t iCount, void** iSlots) noexcept {
+  for (std::size_t i = 0; i < iCount; ++i) iSlots[i] = iTargets[i] ? iTargets[i]->NewRef<I>() : nullptr;
+}
+
+/// FillReferences of all `iTargets`.
 template <class I>
 void FillReferences(const QOBMemList<QOBMemObject*>& iTargets, void** iSlots) noexcept {
-  for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
+  FillReferences<I>(iTargets.data(), iTargets.size(), iSlots);
+}
+
+/// A counted listing whose list has no room for its elements: grows the
+/// list (which may raise before anything is handed out), then fills.
+template <class I, class List>
+[[gnu::noinline]] void HandOutGrowing(const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
+  FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
 
 /// A listing whose call has more to do than counting: records the call,
@@ -215,8 +228,9 @@ struct FreeMemory {
 }  // namespace
 
 // The work limit may stop a listing before it hands anything out. The
-// common listing, a counted call with room in the list, calls nothing: it
-// needs no frame.
+// common listing, a counted call with room in the list, calls nothing, and
+// the others end in a call of their own: it needs no frame and saves no
+// registers.
 template <class I, class List>
 void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
   const std::size_t size = iTargets.size();
@@ -226,9 +240,9 @@ void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iT
   // without representations): counted, they leave the list as it is.
   if (size == 0) return;
   const int count = static_cast<int>(size);
-  void** slots = oList.TryAppendSlots(count);
-  if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
-  FillReferences<I>(iTargets, slots);
+  if (!oList.HasRoomFor(count)) [[unlikely]]
+    return HandOutGrowing<I>(iTargets, oList);
+  FillReferences<I>(iTargets, oList.TryAppendSlots(count));
 }
 
 // As for listings, the common call needs no frame.
