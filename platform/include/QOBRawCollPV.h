@@ -51,10 +51,12 @@ class QOBPLATFORM_EXPORT QOBRawCollPV {
     if (iCount > _capacity - _size) _Grow(_size + iCount > 2 * _capacity ? _size + iCount : 2 * _capacity);
     return TryAppendSlots(iCount);
   }
+  /// Whether the list holds `iCount` more elements without growing.
+  bool HasRoomFor(int iCount) const noexcept { return iCount <= _capacity - _size; }
   /// AppendSlots without growing: null, the list unchanged, when there is
   /// no room for `iCount` more elements.
   void** TryAppendSlots(int iCount) noexcept {
-    if (iCount > _capacity - _size) return nullptr;
+    if (!HasRoomFor(iCount)) return nullptr;
     void** slots = _data + _size;
     _size += iCount;
     return slots;

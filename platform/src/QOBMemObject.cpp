@@ -29,11 +29,24 @@ class ChildrenList final : public QOBListValQOBBaseUnknown_var {
   QOBMemScene& _scene;
 };
 
-/// Stores a new reference on each of `iTargets`, as interface `I`, from
-/// `iSlots` on: what a listing hands its caller.
+/// Stores a new reference on each of the `iCount` targets from `iTargets`
+/// on, as interface `I`, from `iSlots` on: what a listing hands its caller.
+template <class I>
+void FillReferences(QOBMemObject* const* iTargets, std::size_t iCount, void** iSlots) noexcept {
+  for (std::size_t i = 0; i < iCount; ++i) iSlots[i] = iTargets[i] ? iTargets[i]->NewRef<I>() : nullptr;
+}
+
+/// FillReferences of all `iTargets`.
 template <class I>
 void FillReferences(const QOBMemList<QOBMemObject*>& iTargets, void** iSlots) noexcept {
-  for (QOBMemObject* target : iTargets) *iSlots++ = target ? target->NewRef<I>() : nullptr;
+  FillReferences<I>(iTargets.data(), iTargets.size(), iSlots);
+}
+
+/// A counted listing whose list has no room for its elements: grows the
+/// list (which may raise before anything is handed out), then fills.
+template <class I, class List>
+[[gnu::noinline]] void HandOutGrowing(const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
+  FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
 
 /// A listing whose call has more to do than counting: records the call,
@@ -185,8 +198,6 @@ struct PartTypes {
   template <class J>
   static bool Place(QOBMemObject& ioOwner, void* iSlot) noexcept {
     static_assert(sizeof(Part<J>) == QOBMemObject::kPartSize && std::is_trivially_destructible_v<Part<J>>);
-    static_assert(std::size(QOBMemAllInterfaces) * QOBMemObject::kPartSize <= UINT8_MAX + 1,
-                  "a part's place past the object takes one byte");
     new (iSlot) Part<J>(ioOwner);
     return true;
   }
@@ -217,8 +228,9 @@ struct FreeMemory {
 }  // namespace
 
 // The work limit may stop a listing before it hands anything out. The
-// common listing, a counted call with room in the list, calls nothing: it
-// needs no frame.
+// common listing, a counted call with room in the list, calls nothing, and
+// the others end in a call of their own: it needs no frame and saves no
+// registers.
 template <class I, class List>
 void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iTargets, List& oList) {
   const std::size_t size = iTargets.size();
@@ -228,9 +240,9 @@ void QOBMemObject::_HandOut(const char* iOp, const QOBMemList<QOBMemObject*>& iT
   // without representations): counted, they leave the list as it is.
   if (size == 0) return;
   const int count = static_cast<int>(size);
-  void** slots = oList.TryAppendSlots(count);
-  if (!slots) [[unlikely]] slots = oList.AppendSlots(count);
-  FillReferences<I>(iTargets, slots);
+  if (!oList.HasRoomFor(count)) [[unlikely]]
+    return HandOutGrowing<I>(iTargets, oList);
+  FillReferences<I>(iTargets, oList.TryAppendSlots(count));
 }
 
 // As for listings, the common call needs no frame.
@@ -262,6 +274,12 @@ static_assert(std::ranges::all_of(QOBMemAllInterfaces, [](QOBMemInterface iInter
   return static_cast<std::uint32_t>(iInterface) < IID_QOBIType.Index;
 }));
 
+// A query's table tells every pointer of an object in one byte, in steps of
+// 8 bytes: the parts lie past the object at multiples of 8.
+static_assert(sizeof(QOBMemObject) % 8 == 0 && QOBMemObject::kPartSize % 8 == 0);
+static_assert((sizeof(QOBMemObject) + std::size(QOBMemAllInterfaces) * QOBMemObject::kPartSize) / 8 < UINT8_MAX,
+              "the place of an object's last part takes one byte of the table");
+
 // The parts go right after the object, in the order of their interfaces'
 // numbers; making them cannot fail.
 QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName,
@@ -274,11 +292,22 @@ QOBMemObject::QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string_
   std::copy(iName.begin(), iName.end(), reinterpret_cast<char*>(this) + _nameAt);
   const QOBMemInterfaces parts = PartsOf(iInterfaces);
   for (QOBMemInterface interface : QOBMemAllInterfaces) {
-    if (!parts.Has(interface)) continue;
+    if (!iInterfaces.Has(interface)) continue;
     const auto number = static_cast<unsigned>(interface);
-    _partAt[number] = static_cast<std::uint8_t>(parts.CountBefore(interface) * kPartSize);
-    Parts::Make(interface, *this, _Part(number));
+    baseObject._entries[number] = QOBMemQueryTable::_EntryAt(_OffsetOf(interface, parts));
+    if (parts.Has(interface)) Parts::Make(interface, *this, _Part(number));
   }
+}
+
+std::size_t QOBMemObject::_OffsetOf(QOBMemInterface iInterface, QOBMemInterfaces iParts) const noexcept {
+  const auto* start = reinterpret_cast<const unsigned char*>(this);
+  if (iInterface == QOBMemInterface::Component)
+    return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(static_cast<const QOBIPLMComponent*>(this)) -
+                                    start);
+  if (iInterface == QOBMemInterface::NavOccurrence)
+    return static_cast<std::size_t>(
+        reinterpret_cast<const unsigned char*>(static_cast<const QOBIPLMNavOccurrence*>(this)) - start);
+  return sizeof(QOBMemObject) + static_cast<std::size_t>(iParts.CountBefore(iInterface)) * kPartSize;
 }
 
 // The parts need no destruction.
@@ -309,27 +338,17 @@ void QOBMemObject::CheckScene(const char* iOp) const {
   if (_scene->Destroyed()) _scene->RecordCall(iOp, Name());
 }
 
-HRESULT QOBMemObject::QueryInterface(const IID& iIID, void** oPtr) {
-  // The object's own flag, on the cache line that the query reads anyway:
-  // the common query touches nothing of the scene.
-  if (_watchedQueries) [[unlikely]] return _WatchedQuery(iIID, oPtr);
-  return _OwnPointer(iIID, oPtr);
+// The object's own limit, on the cache line that the query reads anyway:
+// the common query touches nothing of the scene.
+HRESULT QOBMemObject::_QueryOther(const IID& iIID, void** oPtr) {
+  if (_tableQueries == 0) return _WatchedQuery(iIID, oPtr);
+  return _NoInterface(oPtr);
 }
 
-inline HRESULT QOBMemObject::_OwnPointer(const IID& iIID, void** oPtr) {
-  void* result = nullptr;
-  if (iIID == CLSID_QOBBaseUnknown) {
-    if (baseObject) result = Unknown();
-  } else if (_interfaces.Has(iIID)) {
-    if (iIID == IID_QOBIPLMNavOccurrence)
-      result = static_cast<QOBIPLMNavOccurrence*>(this);
-    else if (iIID == IID_QOBIPLMComponent)
-      result = static_cast<QOBIPLMComponent*>(this);
-    else
-      result = _Part(iIID.Index);
-  }
-  *oPtr = result;
-  if (!result) return E_NOINTERFACE;
+HRESULT QOBMemObject::_OwnPointer(const IID& iIID, void** oPtr) {
+  const unsigned entry = iIID.Index < QOBInterfaceCount ? baseObject._entries[iIID.Index] : 0;
+  if (entry == 0) return _NoInterface(oPtr);
+  *oPtr = QOBMemQueryTable::_At(this, entry);
   ++_refs;
   return S_OK;
 }

@@ -189,7 +189,7 @@ void QOBMemScene::_HandOverSurvivors() noexcept {
     const bool survives = alive->RefCount() > 1;
     alive->_scene = survives ? &standIn : nullptr;
     // The stand-in is never strict and counts nothing.
-    alive->_watchedQueries = false;
+    alive->_WatchQueries(false);
     standIn._holders += survives;
     alive->Release();
   }
@@ -214,7 +214,7 @@ QOBMemObject& QOBMemScene::Add(std::string_view iName, QOBMemInterfaces iInterfa
     _objects.pop_back();
     throw;
   }
-  _objects.back()->_watchedQueries = _strict || _countQueries;
+  _objects.back()->_WatchQueries(_strict || _countQueries);
   // The name is new: it goes into the first empty slot of its probe.
   _byName[_EmptySlotOf(hash)] = {static_cast<std::uint32_t>(index + 1), hash};
   return *_objects.back();
@@ -470,7 +470,7 @@ void QOBMemScene::ResetCalls() noexcept {
 void QOBMemScene::_WatchQueries() noexcept {
   const bool watched = _strict || _countQueries;
   for (QOBMemObject* object : _objects)
-    if (object) object->_watchedQueries = watched;
+    if (object) object->_WatchQueries(watched);
 }
 
 void QOBMemScene::_Freed(std::size_t iIndex) noexcept {

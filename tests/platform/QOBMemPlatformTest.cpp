@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QOBFrmLayout.h"
 #include "QOBINavigateObject.h"
+#include "QOBListPtr.h"
 #include "QOBLomTypeServices.h"
 #include "QOBPLMExtendedNavigationUnlocker.h"
 #include "QOBPLMRepCharacteristicServices.h"
@@ -149,6 +151,62 @@ TEST_F(MemCallTest, PLMTypesDeriveThroughTheHierarchy) {
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(untyped.As<QOBIPLMComponent>()), document), E_FAIL);
   EXPECT_EQ(QOBPLMTypeDescriptor::IsKindOf(QOBPLMTypeH(nullptr), document), E_FAIL);
 }
+
+/// A listing into a list that holds `already` elements, of `listed`
+/// entities, the last of them a null entry.
+struct AppendCase {
+  const char* name;
+  int already;
+  int listed;
+};
+
+class ListingAppendTest : public QOBSceneTest, public ::testing::WithParamInterface<AppendCase> {};
+
+// A listing appends its elements after those the list holds, one reference
+// each, whether they fit in the list's storage or the list has to grow.
+TEST_P(ListingAppendTest, AppendsAfterWhatTheListHolds) {
+  const AppendCase& c = GetParam();
+  QOBMemObject& reference = Add("R", {NavReference});
+  QOBMemObject& occurrence = Add("O", {NavOccurrence});
+  std::vector<QOBMemObject*> targets;
+  for (int i = 0; i + 1 < c.listed; ++i)
+    targets.push_back(&Add("E" + std::to_string(i), {NavEntity, NavOccurrence}));
+  targets.push_back(nullptr);
+  reference.childEntities = targets;
+  occurrence.childOccurrences = targets;
+
+  QOBListPtrQOBIPLMNavEntity entities(0);
+  QOBListPtrQOBIPLMNavOccurrence children(0);
+  for (int i = 0; i < c.already; ++i) {
+    entities.Append(nullptr);
+    children.Append(nullptr);
+  }
+  ASSERT_EQ(reference.As<QOBIPLMNavReference>()->GetChildEntitiesOfReference(entities, 0, 0), S_OK);
+  ASSERT_EQ(occurrence.GetChildOccurrencesOfOccurrence(children), S_OK);
+  ASSERT_EQ(entities.Size(), c.already + c.listed);
+  ASSERT_EQ(children.Size(), c.already + c.listed);
+  for (int at = 1; at <= entities.Size(); ++at) {
+    SCOPED_TRACE(at);
+    const int target = at - 1 - c.already;
+    QOBMemObject* object = target >= 0 ? targets[static_cast<std::size_t>(target)] : nullptr;
+    EXPECT_EQ(static_cast<QOBIPLMNavEntity*>(entities[at]), object ? object->As<QOBIPLMNavEntity>() : nullptr);
+    EXPECT_EQ(static_cast<QOBIPLMNavOccurrence*>(children[at]), object ? object->As<QOBIPLMNavOccurrence>() : nullptr);
+    if (!object) continue;
+    EXPECT_EQ(object->RefCount(), 3u);
+    static_cast<QOBIPLMNavEntity*>(entities[at])->Release();
+    static_cast<QOBIPLMNavOccurrence*>(children[at])->Release();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ListingAppendTest,
+                         ::testing::Values(AppendCase{"IntoAnEmptyList", 0, 3},
+                                           AppendCase{"FillingItsOwnStorage", 13, 3},
+                                           AppendCase{"PastItsOwnStorage", 14, 3},
+                                           AppendCase{"IntoHeapStorage", 20, 3},
+                                           AppendCase{"PastHeapStorage", 30, 3},
+                                           AppendCase{"AloneLargerThanItsOwnStorage", 0, 40},
+                                           AppendCase{"OnlyANullEntry", 2, 1}),
+                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
 
 /// A component that is no in-memory object: the platform's services must not
 /// take it for one.

@@ -90,6 +90,80 @@ TEST_F(HandleTest, BaseObjectIsOnePointerPerObject) {
   EXPECT_EQ(none, nullptr);
 }
 
+// Setting the flag of one object, or of several in one chained assignment,
+// leaves what they answer to of every other interface as it was.
+TEST_F(HandleTest, TheBaseObjectFlagChangesOnlyTheBaseObjectsQuery) {
+  QOBMemObject& a = Add("A", {NavOccurrence, Alias});
+  QOBMemObject& b = Add("B", {Component});
+  a.baseObject = b.baseObject = false;
+  EXPECT_FALSE(a.baseObject);
+  EXPECT_FALSE(b.baseObject);
+  void* pointer = &pointer;
+  EXPECT_EQ(a.QueryInterface(CLSID_QOBBaseUnknown, &pointer), E_NOINTERFACE);
+  EXPECT_EQ(pointer, nullptr);
+  ASSERT_EQ(a.QueryInterface(IID_QOBIAlias, &pointer), S_OK);
+  EXPECT_EQ(pointer, a.As<QOBIAlias>());
+  static_cast<QOBBaseUnknown*>(pointer)->Release();
+  EXPECT_EQ(b.QueryInterface(IID_QOBIPLMNavOccurrence, &pointer), E_NOINTERFACE);
+
+  a.baseObject = true;
+  ASSERT_EQ(a.QueryInterface(CLSID_QOBBaseUnknown, &pointer), S_OK);
+  EXPECT_EQ(pointer, a.Unknown());
+  static_cast<QOBBaseUnknown*>(pointer)->Release();
+}
+
+/// A query of an interface number, and whether the object of QueryTest
+/// answers it.
+struct QueryCase {
+  const char* name;
+  std::uint32_t number;
+  bool answers;
+};
+
+class QueryTest : public QOBSceneTest, public ::testing::WithParamInterface<QueryCase> {};
+
+// Whichever of its pointers is asked, an object answers the numbers of the
+// interfaces it has with its own pointer, and refuses every other number,
+// those past the last interface included, leaving its count alone.
+TEST_P(QueryTest, EveryPointerAnswersTheSameNumbers) {
+  const QueryCase& c = GetParam();
+  QOBMemObject& object = Add("O", {NavOccurrence, NavEntity, Alias});
+  QOBBaseUnknown* const pointers[] = {object.Unknown(), object.As<QOBIPLMNavOccurrence>(),
+                                      object.As<QOBIPLMNavEntity>(), object.As<QOBIAlias>()};
+  void* first = nullptr;
+  for (QOBBaseUnknown* asked : pointers) {
+    void* pointer = &pointer;
+    const HRESULT result = asked->QueryInterface(IID{c.number}, &pointer);
+    if (!c.answers) {
+      EXPECT_EQ(result, E_NOINTERFACE);
+      EXPECT_EQ(pointer, nullptr);
+      EXPECT_EQ(object.RefCount(), 1u);
+      continue;
+    }
+    ASSERT_EQ(result, S_OK);
+    EXPECT_EQ(QOBMemObject::From(static_cast<QOBBaseUnknown*>(pointer)), &object);
+    if (!first) first = pointer;
+    EXPECT_EQ(pointer, first) << "another pointer answers another one";
+    EXPECT_EQ(object.RefCount(), 2u);
+    static_cast<QOBBaseUnknown*>(pointer)->Release();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, QueryTest,
+    ::testing::Values(QueryCase{"BaseObject", CLSID_QOBBaseUnknown.Index, true},
+                      QueryCase{"BaseInterface", IID_QOBIPLMNavOccurrence.Index, true},
+                      QueryCase{"Part", IID_QOBIPLMNavEntity.Index, true},
+                      QueryCase{"LastPart", IID_QOBIAlias.Index, true},
+                      QueryCase{"OtherBaseInterface", IID_QOBIPLMComponent.Index, false},
+                      QueryCase{"OtherPart", IID_QOBIPLMNavReference.Index, false},
+                      QueryCase{"KnowledgeType", IID_QOBIType.Index, false},
+                      QueryCase{"PastTheLast", QOBInterfaceCount, false},
+                      QueryCase{"ByteOfTheBaseObject", 0x100, false},
+                      QueryCase{"ByteOfAPart", 0x100 + IID_QOBIPLMNavEntity.Index, false},
+                      QueryCase{"Largest", UINT32_MAX, false}),
+    [](const auto& iInfo) { return std::string(iInfo.param.name); });
+
 TEST_F(HandleTest, DereferencingANullHandleRaises) {
   QOBIPLMComponent_var none;
   EXPECT_TRUE(!none);

@@ -2,6 +2,7 @@
 /// An in-memory platform object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,46 @@ class QOBMemScene;
 class QOBPLATFORM_EXPORT QOBMemBaseObject : public QOBBaseUnknown {
  protected:
   ~QOBMemBaseObject() = default;
+};
+
+/// What the queries of an object read, one entry per interface number: where
+/// the object's pointer of that interface lies, or that it answers not to
+/// it. An entry is the pointer's distance from the object's start in steps
+/// of 8 bytes, plus one; 0 for an interface it answers not to. So a query is
+/// a load, a test and an add, whatever interface it asks for.
+///
+/// The entry of number 0, CLSID_QOBBaseUnknown, is the object's public
+/// `baseObject` flag: the table reads and assigns as that bool, so that the
+/// query for the base object reads it as any other entry.
+class QOBMemQueryTable {
+ public:
+  constexpr QOBMemQueryTable() noexcept = default;
+  /// Whether CLSID_QOBBaseUnknown yields the base object.
+  constexpr operator bool() const noexcept { return _entries[0] != 0; }
+  /// Sets whether CLSID_QOBBaseUnknown yields the base object.
+  constexpr QOBMemQueryTable& operator=(bool iYields) noexcept {
+    _entries[0] = iYields ? kBaseEntry : 0;
+    return *this;
+  }
+  /// Takes the flag of `iOther` (a chained assignment of flags); the other
+  /// entries are the object's own and stay.
+  constexpr QOBMemQueryTable& operator=(const QOBMemQueryTable& iOther) noexcept {
+    return *this = static_cast<bool>(iOther);
+  }
+
+ private:
+  friend class QOBMemObject;
+  /// The entry of a pointer at the object's start.
+  static constexpr std::uint8_t kBaseEntry = 1;
+  /// The entry of the pointer `iOffset` bytes past the object's start.
+  static constexpr std::uint8_t _EntryAt(std::size_t iOffset) noexcept {
+    return static_cast<std::uint8_t>(iOffset / 8 + 1);
+  }
+  /// The pointer that `iEntry` (not 0) stands for in `iObject`.
+  static void* _At(void* iObject, unsigned iEntry) noexcept {
+    return static_cast<unsigned char*>(iObject) + std::size_t{iEntry} * 8 - 8;
+  }
+  std::uint8_t _entries[QOBInterfaceCount] = {kBaseEntry};
 };
 
 /// The fields of an object that most objects leave at their defaults: those
@@ -105,22 +146,31 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   /// The position in the scene's objects; a scene holds fewer than 2^32.
   std::uint32_t _index;
   QOBMemScene* _scene;
-  /// Where the part of each interface it answers to starts, by interface
-  /// number, in bytes past the object: a query or a listing reads it in one
-  /// load. The last number, QOBIType's, is a knowledge type's alone.
-  std::uint8_t _partAt[IID_QOBIType.Index] = {};
-  /// Whether a query takes the watched way: its scene is strict, or counts
-  /// queries (QOBMemScene::CountQueries).
-  bool _watchedQueries = false;
-  QOBMemInterfaces _interfaces;
 
  public:
-  /// Whether CLSID_QOBBaseUnknown yields the base object.
-  bool baseObject = true;
+  /// Whether CLSID_QOBBaseUnknown yields the base object: assign and read it
+  /// as a bool. It is the first entry of the table that queries and
+  /// listings read (QOBMemQueryTable), which holds where each of the
+  /// object's pointers lies.
+  QOBMemQueryTable baseObject;
+
+ private:
+  /// The interface numbers that a query answers from the table:
+  /// QOBInterfaceCount, or 0 while the query takes the watched way (its
+  /// scene is strict, or counts queries: QOBMemScene::CountQueries). One
+  /// comparison tells both a number past the table and a watched query.
+  std::uint8_t _tableQueries = QOBInterfaceCount;
+
+ public:
   // Two answers rarely set, but read at each object of their kind that a
   // shade walk visits: here, where the small fields leave room for them,
   // rather than among the rarely set fields.
   bool onceInstanciable = false;  ///< What IsOnceInstanciable answers for the object.
+
+ private:
+  QOBMemInterfaces _interfaces;
+
+ public:
   /// What GetRepOccurrencesOfOccurrence returns.
   HRESULT repOccurrencesResult = S_OK;
 
@@ -212,7 +262,15 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
   }
 
   // QOBBaseUnknown
-  HRESULT QueryInterface(const IID& iIID, void** oPtr) override;
+  /// Inline, so that the parts' forwarders answer without a second call.
+  HRESULT QueryInterface(const IID& iIID, void** oPtr) override {
+    if (iIID.Index >= _tableQueries) [[unlikely]] return _QueryOther(iIID, oPtr);
+    const unsigned entry = baseObject._entries[iIID.Index];
+    if (entry == 0) return _NoInterface(oPtr);
+    *oPtr = QOBMemQueryTable::_At(this, entry);
+    ++_refs;
+    return S_OK;
+  }
   ULONG AddRef() override { return ++_refs; }
   /// The common release only counts down; the last one frees the object out
   /// of line, so that the common one saves no registers.
@@ -252,11 +310,21 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
 
  private:
   friend class QOBMemScene;
+  /// QueryInterface for a number past the table, or while the scene
+  /// watches queries.
+  HRESULT _QueryOther(const IID& iIID, void** oPtr);
   /// QueryInterface while the scene watches queries: counts it, and hands
   /// out a fresh pointer on a strict scene.
   HRESULT _WatchedQuery(const IID& iIID, void** oPtr);
   /// QueryInterface answered with the object's own pointers.
   HRESULT _OwnPointer(const IID& iIID, void** oPtr);
+  /// The answer to a query for an interface the object answers not to.
+  static HRESULT _NoInterface(void** oPtr) noexcept {
+    *oPtr = nullptr;
+    return E_NOINTERFACE;
+  }
+  /// Sets whether queries take the watched way.
+  void _WatchQueries(bool iWatched) noexcept { _tableQueries = iWatched ? 0 : QOBInterfaceCount; }
   /// Records listing `iOp` on the object and hands its caller a reference on
   /// each of `iTargets` as interface `I`, appended to `oList`.
   template <class I, class List>
@@ -272,11 +340,12 @@ class QOBPLATFORM_EXPORT QOBMemObject final : public QOBMemBaseObject,
                             QOBMemInterfaces iInterfaces);
   QOBMemObject(QOBMemScene& iScene, std::size_t iIndex, std::string_view iName, QOBMemInterfaces iInterfaces);
   ~QOBMemObject();
+  /// Where the object's pointer of `iInterface` lies, in bytes past its
+  /// start, when its parts are `iParts`.
+  std::size_t _OffsetOf(QOBMemInterface iInterface, QOBMemInterfaces iParts) const noexcept;
   /// The part of interface number `iIndex`, which the object answers to:
   /// the address of its interface (the part's only base, at its start).
-  void* _Part(std::uint32_t iIndex) noexcept {
-    return reinterpret_cast<unsigned char*>(this) + sizeof(QOBMemObject) + _partAt[iIndex];
-  }
+  void* _Part(std::uint32_t iIndex) noexcept { return QOBMemQueryTable::_At(this, baseObject._entries[iIndex]); }
   /// The object's own pointer as interface `I`, which it answers to.
   template <class I>
   I* _Pointer() noexcept {
