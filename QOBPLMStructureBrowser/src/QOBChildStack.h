@@ -101,7 +101,7 @@ class QOBChunkStack {
   }
 
   void _FreeChunks() noexcept {
-    for (Chunk* chunk = _inline.next; chunk;) {
+    for (Chunk* chunk = _firstChunk.next; chunk;) {
       Chunk* const next = chunk->next;
       delete[] chunk->begin;
       delete chunk;
@@ -110,8 +110,8 @@ class QOBChunkStack {
   }
 
   Slot _inlineSlots[kInlineSlots];
-  Chunk _inline{_inlineSlots, _inlineSlots + kInlineSlots, nullptr, nullptr};
-  Chunk* _chunk = &_inline;
+  Chunk _firstChunk{_inlineSlots, _inlineSlots + kInlineSlots, nullptr, nullptr};
+  Chunk* _chunk = &_firstChunk;
   Slot* _top = _inlineSlots;
 };
 
