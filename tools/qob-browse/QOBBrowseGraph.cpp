@@ -4,12 +4,16 @@
 #include "QOBBrowseGraph.h"
 
 #include <gvc.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -29,16 +33,34 @@ constexpr const char* kOutputFill = "#ffd966";
 /// The formats, by the extension that chooses them.
 constexpr std::pair<std::string_view, const char*> kFormats[] = {{".svg", "svg"}, {".png", "png"}, {".dot", "dot"}};
 
-/// The Graphviz format that `iPath`'s extension names, in any case.
-std::optional<const char*> FormatOf(std::string_view iPath) {
-  for (const auto& [extension, format] : kFormats) {
-    if (iPath.size() <= extension.size()) continue;
-    const std::string_view end = iPath.substr(iPath.size() - extension.size());
-    if (std::equal(end.begin(), end.end(), extension.begin(),
+/// The Graphviz format that the extension of `iPath`'s file name names, in
+/// any case. The extension is the path's own: the last part of the path,
+/// from its last dot, where that dot is not the part's first character, so
+/// that ".svg" and "dir/.svg" are names without an extension.
+std::optional<const char*> FormatOf(const std::string& iPath) {
+  const std::string extension = std::filesystem::path(iPath).extension().string();
+  for (const auto& [known, format] : kFormats)
+    if (std::equal(extension.begin(), extension.end(), known.begin(), known.end(),
                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
       return format;
-  }
   return std::nullopt;
+}
+
+/// The standard stream (output or error) open on the file that `iPath`
+/// names, links followed; null when there is none, or no such file yet.
+/// Compared by device and file number, so that any name of the file counts:
+/// a link, /dev/stdout, a second hard link.
+const char* StreamOpenOn(const std::string& iPath) {
+  struct stat picture {};
+  if (stat(iPath.c_str(), &picture) != 0) return nullptr;
+  constexpr std::pair<int, const char*> kStreams[] = {{STDOUT_FILENO, "standard output"},
+                                                      {STDERR_FILENO, "standard error"}};
+  for (const auto& [descriptor, name] : kStreams) {
+    struct stat stream {};
+    if (fstat(descriptor, &stream) == 0 && stream.st_dev == picture.st_dev && stream.st_ino == picture.st_ino)
+      return name;
+  }
+  return nullptr;
 }
 
 /// What Graphviz reports while it draws, instead of printing it on standard
@@ -248,9 +270,47 @@ class Layout {
   Agraph_t* _graph;
 };
 
+/// While it lives, threads started without a stack size of their own get at
+/// least kLibraryThreadStack. The libraries behind Graphviz start such
+/// threads (the font library loads its configuration on one), and those get
+/// the process's stack limit by default, which may be a few KiB.
+class LibraryThreadStacks {
+ public:
+  static constexpr std::size_t kLibraryThreadStack = std::size_t{8} << 20;
+
+  LibraryThreadStacks() {
+#if defined(__GLIBC__)
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&_saved) != 0) return;
+    _held = true;
+    if (pthread_attr_getstacksize(&_saved, &size) != 0 || size >= kLibraryThreadStack) return;
+    pthread_attr_t larger;
+    if (pthread_getattr_default_np(&larger) != 0) return;
+    _changed = pthread_attr_setstacksize(&larger, kLibraryThreadStack) == 0 && pthread_setattr_default_np(&larger) == 0;
+    pthread_attr_destroy(&larger);
+#endif
+  }
+  ~LibraryThreadStacks() {
+#if defined(__GLIBC__)
+    if (_changed) pthread_setattr_default_np(&_saved);
+    if (_held) pthread_attr_destroy(&_saved);
+#endif
+  }
+  LibraryThreadStacks(const LibraryThreadStacks&) = delete;
+  LibraryThreadStacks& operator=(const LibraryThreadStacks&) = delete;
+
+ private:
+#if defined(__GLIBC__)
+  pthread_attr_t _saved{};
+  bool _held = false;
+  bool _changed = false;
+#endif
+};
+
 /// Lays the graph out and renders it; returns the one line of a failure.
 std::string Render(Agraph_t* ioGraph, const char* iFormat, const std::string& iPath) {
   const GraphvizErrors errors;
+  const LibraryThreadStacks threadStacks;
   const std::unique_ptr<GVC_t, ContextFree> context(gvContext());
   if (!context) return "--graph: Graphviz could not start: " + QOBSafeText(errors.Said("no context"));
   std::string engine = "dot";
@@ -272,15 +332,25 @@ bool QOBBrowseCanDraw() noexcept { return true; }
 
 std::string QOBBrowseCannotDraw() { return "--graph: this build cannot draw (it was built without Graphviz)"; }
 
-std::string QOBBrowseRefuseGraph(const std::string& iPath) {
-  if (FormatOf(iPath)) return {};
-  return "--graph: FILE must end in .svg, .png or .dot, not " + QOBSafeQuote(iPath);
+std::string QOBBrowseRefuseGraph(const std::string& iPath, bool iStandardStreams) {
+  if (!FormatOf(iPath))
+    return "--graph: FILE's name must have the extension .svg, .png or .dot, not " + QOBSafeQuote(iPath);
+  if (const char* stream = iStandardStreams ? StreamOpenOn(iPath) : nullptr)
+    return "--graph: " + QOBSafeQuote(iPath) + " is the file that " + stream +
+           " writes to; draw the picture into a file of its own";
+  return {};
 }
 
 std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& iPath) {
   const std::optional<const char*> format = FormatOf(iPath);
-  if (!format) return QOBBrowseRefuseGraph(iPath);
-  const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-  const GraphPtr graph = Build(ioSession, picture, *format);
-  return Render(graph.get(), *format, iPath);
+  if (!format) return QOBBrowseRefuseGraph(iPath, false);
+  // Graphviz recurses along the picture's paths; it runs on a stack sized
+  // as the walks' are, not on the calling thread's, which may be small.
+  std::string failed;
+  ioSession.OnWalkStack([&] {
+    const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
+    const GraphPtr graph = Build(ioSession, picture, *format);
+    failed = Render(graph.get(), *format, iPath);
+  });
+  return failed;
 }
