@@ -325,13 +325,16 @@ TEST(GraphNamesTest, ShowsNamesAsSafeTextThatGraphvizTakesLiterally) {
 // ---------------------------------------------------------------------------
 // Scenes of more than 300 objects
 
-/// `iCount` objects L1, L2, ..., each the navigation child of the one above.
-std::string Chain(int iCount) {
+/// `iCount` objects L1, L2, ..., each the navigation child of the one above;
+/// with `iFanFrom`, L1 names L`iFanFrom` and every one below it as well.
+std::string Chain(int iCount, int iFanFrom = 0) {
   std::ostringstream scene;
   scene << R"({"objects": {)";
   for (int i = 1; i <= iCount; ++i) {
     scene << (i > 1 ? ",\n" : "") << "\"L" << i << R"(": {"interfaces": ["QOBINavigateObject", "QOBIPLMComponent"])";
-    if (i < iCount) scene << ", \"children\": [\"L" << i + 1 << "\"]";
+    if (i < iCount) scene << ", \"children\": [\"L" << i + 1 << '"';
+    for (int fanned = iFanFrom; i == 1 && fanned > 2 && fanned <= iCount; ++fanned) scene << ", \"L" << fanned << '"';
+    if (i < iCount) scene << ']';
     scene << '}';
   }
   scene << "}}";
@@ -404,6 +407,47 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"more_relations_than_are_drawn", Dense(), {"tree", "D0"}, 300,
                                 "shows 450 edges: 1050 more relation entries between the objects shown left out"}),
     [](const ::testing::TestParamInfo<LargeCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// Layouts bounded whatever the shape
+
+struct LayoutCase {
+  const char* label;
+  std::string scene;
+  std::size_t drawn;
+  /// What the title says of a cheaper layout; empty for none.
+  const char* layout;
+};
+
+void PrintTo(const LayoutCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(GraphLayoutTest, LongRelationsGetACheaperLayoutThatTheTitleNames) {
+  const LayoutCase& c = GetParam();
+  const std::optional<Dot> drawn = DrawnDot({WriteScene(c.scene), "check"}, "layout.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  EXPECT_EQ(drawn->nodes.size(), c.drawn);
+  const std::size_t note = drawn->title.find("a cheaper layout");
+  if (std::string(c.layout).empty())
+    EXPECT_EQ(note, std::string::npos) << drawn->title;
+  else
+    EXPECT_NE(drawn->title.find(c.layout), std::string::npos) << drawn->title;
+}
+
+// A chain whose first object also names its lower half took minutes to lay
+// out with dot as it is: every relation to the lower half crosses dozens of
+// ranks.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GraphLayoutTest,
+    ::testing::Values(LayoutCase{"a_chain", Chain(110), 110, ""},
+                      LayoutCase{"a_chain_with_a_fan_to_its_lower_half", Chain(110, 70), 110,
+                                 "a cheaper layout: ranked, with the layout's iterations limited and edges straight"},
+                      LayoutCase{"a_long_chain_with_a_wide_fan", Chain(300, 151), 300,
+                                 "a cheaper layout: without ranks (too many long relations to rank in seconds), "
+                                 "edges straight"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& iInfo) { return iInfo.param.label; });
 
 // ---------------------------------------------------------------------------
 // Paths refused, and pictures that cannot be written

@@ -16,15 +16,34 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "QOBBrowsePicture.h"
 #include "QOBSceneRelations.h"
 #include "QOBSafeText.h"
 
 namespace {
-/// Beyond this many edges, the layout's iterations are limited and edges
-/// are drawn straight, so that a dense picture is laid out in seconds.
-constexpr std::size_t kFreeLayoutEdges = 150;
+/// How the picture is laid out. dot ranks the objects along the edges and
+/// draws an edge that crosses ranks through a point on each, so that its
+/// work grows with those points, and steeply: a chain of 110 objects with
+/// 41 edges from its first object to its lower half (3,600 such points)
+/// took minutes. Past a size the layout is bounded, then another engine.
+enum class LayoutKind {
+  /// dot as it is.
+  Ranked,
+  /// dot with its iterations limited and the edges drawn straight.
+  RankedLimited,
+  /// neato, which places the objects without ranks, in bounded iterations.
+  Unranked,
+};
+
+/// The largest ranked layout (in LayoutSize) that dot makes as it is, and
+/// the largest it makes with its iterations limited; both within a second
+/// or two on every shape tried (chains with fans, back and skipping edges,
+/// complete graphs, grids, random graphs).
+constexpr std::size_t kRankedSize = 1200;
+constexpr std::size_t kRankedLimitedSize = 6000;
 
 /// The colours of the marks.
 constexpr const char* kInputColour = "#1f4e9e";
@@ -151,9 +170,83 @@ void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
   }
 }
 
-/// What the picture's title says: the command, what the marks mean, and
-/// what a large scene left out.
-std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
+/// The size of the picture's ranked layout: its nodes and edges, and the
+/// points its edges take on the ranks they cross. The ranks are those of
+/// the longest path to each node once the edges that close a cycle are
+/// turned round (found by a depth-first search, as dot finds them); dot's
+/// own ranks make the edges no longer in all, so that this bounds its
+/// points. Linear in the picture.
+std::size_t LayoutSize(const QOBBrowsePicture& iPicture) {
+  const std::size_t nodes = iPicture.objects.size() + 1;  // the last one null
+  const auto node = [&](std::size_t iTo) { return iTo == QOBBrowseEdge::kNull ? nodes - 1 : iTo; };
+  std::vector<std::vector<std::size_t>> out(nodes);
+  for (const QOBBrowseEdge& edge : iPicture.edges) out[edge.from].push_back(node(edge.to));
+  // Depth-first, without recursion: an edge to a node on the path closes a
+  // cycle and is turned round.
+  enum : char { kNew, kOnPath, kDone };
+  std::vector<char> state(nodes, kNew);
+  std::vector<std::pair<std::size_t, std::size_t>> ranked;  // the edges, each from the lower rank
+  for (std::size_t root = 0; root < nodes; ++root) {
+    if (state[root] != kNew) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};
+    state[root] = kOnPath;
+    while (!path.empty()) {
+      auto& [at, next] = path.back();
+      if (next == out[at].size()) {
+        state[at] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t to = out[at][next++];
+      if (to == at) continue;
+      ranked.emplace_back(state[to] == kOnPath ? std::pair(to, at) : std::pair(at, to));
+      if (state[to] == kNew) {
+        state[to] = kOnPath;
+        path.emplace_back(to, 0);
+      }
+    }
+  }
+  // The longest path to each node, in topological order.
+  std::vector<std::vector<std::size_t>> after(nodes);
+  std::vector<std::size_t> before(nodes, 0), rank(nodes, 0);
+  for (const auto& [from, to] : ranked) {
+    after[from].push_back(to);
+    ++before[to];
+  }
+  std::vector<std::size_t> ready;
+  for (std::size_t n = 0; n < nodes; ++n)
+    if (before[n] == 0) ready.push_back(n);
+  while (!ready.empty()) {
+    const std::size_t n = ready.back();
+    ready.pop_back();
+    for (std::size_t to : after[n]) {
+      rank[to] = std::max(rank[to], rank[n] + 1);
+      if (--before[to] == 0) ready.push_back(to);
+    }
+  }
+  std::size_t size = nodes + ranked.size();
+  for (const auto& [from, to] : ranked) size += rank[to] - rank[from] - 1;
+  return size;
+}
+
+LayoutKind LayoutOf(std::size_t iSize) {
+  if (iSize <= kRankedSize) return LayoutKind::Ranked;
+  return iSize <= kRankedLimitedSize ? LayoutKind::RankedLimited : LayoutKind::Unranked;
+}
+
+/// What the title says of a layout that is not dot's as it is.
+std::string LayoutNote(LayoutKind iLayout) {
+  switch (iLayout) {
+    case LayoutKind::Ranked: break;
+    case LayoutKind::RankedLimited: return "\\na cheaper layout: ranked, with the layout's iterations limited and edges straight";
+    case LayoutKind::Unranked: return "\\na cheaper layout: without ranks (too many long relations to rank in seconds), edges straight";
+  }
+  return {};
+}
+
+/// What the picture's title says: the command, what the marks mean, what
+/// a large scene left out, and a cheaper layout.
+std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, LayoutKind iLayout) {
   const QOBBrowseJson& output = ioSession.Output();
   const auto command = output.find("command");
   const bool named = command != output.end() && command->is_string();
@@ -169,19 +262,23 @@ std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture)
   if (iPicture.edgesLeftOut > 0)
     title += "\\nshows " + std::to_string(iPicture.edges.size()) + " edges: " + std::to_string(iPicture.edgesLeftOut) +
              " more relation entries between the objects shown left out";
-  return title;
+  return title + LayoutNote(iLayout);
 }
 
-void SetDefaults(Agraph_t* ioGraph, const char* iFormat, std::size_t iEdges) {
+void SetDefaults(Agraph_t* ioGraph, const char* iFormat, LayoutKind iLayout) {
   const auto set = [&](int iKind, const char* iName, const char* iValue) {
     std::string name(iName), value(iValue);
     agattr(ioGraph, iKind, name.data(), value.data());
   };
-  if (iEdges > kFreeLayoutEdges) {
+  if (iLayout == LayoutKind::RankedLimited) {
     set(AGRAPH, "mclimit", "0.1");
     set(AGRAPH, "nslimit", "2");
     set(AGRAPH, "nslimit1", "2");
     set(AGRAPH, "splines", "line");
+  } else if (iLayout == LayoutKind::Unranked) {
+    set(AGRAPH, "maxiter", "200");
+    set(AGRAPH, "overlap", "false");
+    set(AGRAPH, "splines", "false");
   }
   set(AGRAPH, "labelloc", "t");
   set(AGRAPH, "fontname", "Helvetica");
@@ -206,11 +303,12 @@ struct GraphClose {
 using GraphPtr = std::unique_ptr<Agraph_t, GraphClose>;
 
 /// The picture as a cgraph graph.
-GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat) {
+GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat,
+               LayoutKind iLayout) {
   std::string name = "scene";
   GraphPtr graph(agopen(name.data(), Agdirected, nullptr));
-  SetDefaults(graph.get(), iFormat, iPicture.edges.size());
-  Set(graph.get(), "label", Title(ioSession, iPicture));
+  SetDefaults(graph.get(), iFormat, iLayout);
+  Set(graph.get(), "label", Title(ioSession, iPicture, iLayout));
   std::vector<Agnode_t*> nodes;
   for (std::size_t i = 0; i < iPicture.objects.size(); ++i) {
     std::string id = "o" + std::to_string(i + 1);
@@ -308,12 +406,12 @@ class LibraryThreadStacks {
 };
 
 /// Lays the graph out and renders it; returns the one line of a failure.
-std::string Render(Agraph_t* ioGraph, const char* iFormat, const std::string& iPath) {
+std::string Render(Agraph_t* ioGraph, LayoutKind iLayout, const char* iFormat, const std::string& iPath) {
   const GraphvizErrors errors;
   const LibraryThreadStacks threadStacks;
   const std::unique_ptr<GVC_t, ContextFree> context(gvContext());
   if (!context) return "--graph: Graphviz could not start: " + QOBSafeText(errors.Said("no context"));
-  std::string engine = "dot";
+  const std::string engine = iLayout == LayoutKind::Unranked ? "neato" : "dot";
   if (gvLayout(context.get(), ioGraph, engine.c_str()) != 0)
     return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
   const Layout layout(context.get(), ioGraph);
@@ -349,8 +447,9 @@ std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& 
   std::string failed;
   ioSession.OnWalkStack([&] {
     const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-    const GraphPtr graph = Build(ioSession, picture, *format);
-    failed = Render(graph.get(), *format, iPath);
+    const LayoutKind layout = LayoutOf(LayoutSize(picture));
+    const GraphPtr graph = Build(ioSession, picture, *format, layout);
+    failed = Render(graph.get(), layout, *format, iPath);
   });
   return failed;
 }
