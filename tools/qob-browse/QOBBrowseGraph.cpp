@@ -1,6 +1,8 @@
 // `--graph FILE`, drawn with Graphviz: cgraph builds the graph, gvc lays it
-// out with dot and renders it into memory; the file is written here, so that
-// a failure to write it is reported rather than ending the process.
+// out (with dot, or past a size with limits or with neato, so that any shape
+// is laid out in seconds) and renders it into memory; the file is written
+// here, so that a failure to write it is reported rather than ending the
+// process.
 #include "QOBBrowseGraph.h"
 
 #include <gvc.h>
@@ -173,9 +175,9 @@ void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
 /// The size of the picture's ranked layout: its nodes and edges, and the
 /// points its edges take on the ranks they cross. The ranks are those of
 /// the longest path to each node once the edges that close a cycle are
-/// turned round (found by a depth-first search, as dot finds them); dot's
-/// own ranks make the edges no longer in all, so that this bounds its
-/// points. Linear in the picture.
+/// turned round (found by a depth-first search, as dot finds them). dot
+/// ranks so that the edges are as short as they can be in all, so that its
+/// points are about as many or fewer. Linear in the picture.
 std::size_t LayoutSize(const QOBBrowsePicture& iPicture) {
   const std::size_t nodes = iPicture.objects.size() + 1;  // the last one null
   const auto node = [&](std::size_t iTo) { return iTo == QOBBrowseEdge::kNull ? nodes - 1 : iTo; };
