@@ -7,8 +7,10 @@
 
 #include <gvc.h>
 #include <pthread.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +74,10 @@ std::optional<const char*> FormatOf(const std::string& iPath) {
 /// Compared by device and file number, so that any name of the file counts:
 /// a link, /dev/stdout, a second hard link.
 const char* StreamOpenOn(const std::string& iPath) {
+#if defined(_WIN32)
+  (void)iPath;
+  return nullptr;
+#else
   struct stat picture {};
   if (stat(iPath.c_str(), &picture) != 0) return nullptr;
   constexpr std::pair<int, const char*> kStreams[] = {{STDOUT_FILENO, "standard output"},
@@ -82,6 +88,7 @@ const char* StreamOpenOn(const std::string& iPath) {
       return name;
   }
   return nullptr;
+#endif
 }
 
 /// What Graphviz reports while it draws, instead of printing it on standard
@@ -447,11 +454,16 @@ std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& 
   // Graphviz recurses along the picture's paths; it runs on a stack sized
   // as the walks' are, not on the calling thread's, which may be small.
   std::string failed;
-  ioSession.OnWalkStack([&] {
-    const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-    const LayoutKind layout = LayoutOf(LayoutSize(picture));
-    const GraphPtr graph = Build(ioSession, picture, *format, layout);
-    failed = Render(graph.get(), layout, *format, iPath);
-  });
+  try {
+    ioSession.OnWalkStack([&] {
+      const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
+      const LayoutKind layout = LayoutOf(LayoutSize(picture));
+      const GraphPtr graph = Build(ioSession, picture, *format, layout);
+      failed = Render(graph.get(), layout, *format, iPath);
+    });
+  } catch (const QOBBrowseArgumentError& e) {
+    // No thread with that stack could be had: the picture is not made.
+    return "--graph: " + std::string(e.what());
+  }
   return failed;
 }
