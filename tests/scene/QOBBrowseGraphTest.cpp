@@ -20,6 +20,7 @@
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "QOBBrowseRun.h"
@@ -574,7 +575,15 @@ TEST(GraphStackTest, APictureIsDrawnUnderAMainThreadStackOf64KiB) {
 TEST(GraphWriteTest, APictureThatCannotBeWrittenIsOneLineAndStatus5) {
   const std::string folder = TestDirectory() + "taken.svg";
   std::filesystem::create_directories(folder);
-  for (const std::string& path : {TestDirectory() + "no/such/folder/picture.svg", folder}) {
+  std::vector<std::string> paths = {TestDirectory() + "no/such/folder/picture.svg", folder};
+#if !defined(_WIN32)
+  // A named pipe that nothing reads is not waited on.
+  const std::string pipe = TestDirectory() + "unread.svg";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  paths.push_back(pipe);
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const Outcome run = Browse({kShade, "shade", "Bike.1", "--json", "--graph", path});
     if (!kDraws) {

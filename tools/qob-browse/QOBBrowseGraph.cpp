@@ -8,6 +8,7 @@
 #include <gvc.h>
 #include <pthread.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -343,10 +344,31 @@ GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, co
   return graph;
 }
 
+/// Opens `iPath` to be written anew; null, with errno, when it cannot be.
+/// A named pipe that no process reads fails at once (ENXIO) instead of
+/// waiting for a reader for ever.
+std::FILE* OpenToWrite(const std::string& iPath) {
+#if defined(_WIN32)
+  return std::fopen(iPath.c_str(), "wb");
+#else
+  const int descriptor = open(iPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor == -1) return nullptr;
+  const int flags = fcntl(descriptor, F_GETFL);
+  std::FILE* file =
+      flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1 ? fdopen(descriptor, "wb") : nullptr;
+  if (!file) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return file;
+#endif
+}
+
 /// Writes `iSize` bytes to `iPath`; returns the one line of a failure.
 std::string WriteFile(const std::string& iPath, const char* iData, std::size_t iSize) {
   errno = 0;
-  std::FILE* file = std::fopen(iPath.c_str(), "wb");
+  std::FILE* file = OpenToWrite(iPath);
   const auto failed = [&] {
     return "--graph: cannot write " + QOBSafeQuote(iPath) + (errno ? std::string(": ") + std::strerror(errno) : "");
   };
