@@ -18,6 +18,11 @@
 #include <libxml/tree.h>
 #endif
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
 #include "QOBBrowseRun.h"
 
 namespace {
@@ -209,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, GraphFormatTest,
                          ::testing::Values(FormatCase{"svg", "shade.svg", Format::Svg},
                                            FormatCase{"svg_in_capitals", "SHADE.SVG", Format::Svg},
                                            FormatCase{"png", "shade.png", Format::Png},
-                                           FormatCase{"dot", "shade.dot", Format::Dot}),
+                                           FormatCase{"dot", "shade.dot", Format::Dot},
+                                           FormatCase{"hidden_file_with_an_extension", ".shade.svg", Format::Svg}),
                          [](const ::testing::TestParamInfo<FormatCase>& iInfo) { return iInfo.param.label; });
 
 // ---------------------------------------------------------------------------
@@ -320,13 +326,16 @@ TEST(GraphNamesTest, ShowsNamesAsSafeTextThatGraphvizTakesLiterally) {
 // ---------------------------------------------------------------------------
 // Scenes of more than 300 objects
 
-/// `iCount` objects L1, L2, ..., each the navigation child of the one above.
-std::string Chain(int iCount) {
+/// `iCount` objects L1, L2, ..., each the navigation child of the one above;
+/// with `iFanFrom`, L1 names L`iFanFrom` and every one below it as well.
+std::string Chain(int iCount, int iFanFrom = 0) {
   std::ostringstream scene;
   scene << R"({"objects": {)";
   for (int i = 1; i <= iCount; ++i) {
     scene << (i > 1 ? ",\n" : "") << "\"L" << i << R"(": {"interfaces": ["QOBINavigateObject", "QOBIPLMComponent"])";
-    if (i < iCount) scene << ", \"children\": [\"L" << i + 1 << "\"]";
+    if (i < iCount) scene << ", \"children\": [\"L" << i + 1 << '"';
+    for (int fanned = iFanFrom; i == 1 && fanned > 2 && fanned <= iCount; ++fanned) scene << ", \"L" << fanned << '"';
+    if (i < iCount) scene << ']';
     scene << '}';
   }
   scene << "}}";
@@ -401,25 +410,180 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LargeCase>& iInfo) { return iInfo.param.label; });
 
 // ---------------------------------------------------------------------------
+// Layouts bounded whatever the shape
+
+struct LayoutCase {
+  const char* label;
+  std::string scene;
+  std::size_t drawn;
+  /// What the title says of a cheaper layout; empty for none.
+  const char* layout;
+};
+
+void PrintTo(const LayoutCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(GraphLayoutTest, LongRelationsGetACheaperLayoutThatTheTitleNames) {
+  const LayoutCase& c = GetParam();
+  const std::optional<Dot> drawn = DrawnDot({WriteScene(c.scene), "check"}, "layout.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  EXPECT_EQ(drawn->nodes.size(), c.drawn);
+  const std::size_t note = drawn->title.find("a cheaper layout");
+  if (std::string(c.layout).empty())
+    EXPECT_EQ(note, std::string::npos) << drawn->title;
+  else
+    EXPECT_NE(drawn->title.find(c.layout), std::string::npos) << drawn->title;
+}
+
+// A chain whose first object also names its lower half took minutes to lay
+// out with dot as it is: every relation to the lower half crosses dozens of
+// ranks.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GraphLayoutTest,
+    ::testing::Values(LayoutCase{"a_chain", Chain(110), 110, ""},
+                      LayoutCase{"a_chain_with_a_fan_to_its_lower_half", Chain(110, 70), 110,
+                                 "a cheaper layout: ranked, with the layout's iterations limited and edges straight"},
+                      LayoutCase{"a_long_chain_with_a_wide_fan", Chain(300, 151), 300,
+                                 "a cheaper layout: without ranks (too many long relations to rank in seconds), "
+                                 "edges straight"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
 // Paths refused, and pictures that cannot be written
 
-class GraphRefusedPathTest : public ::testing::TestWithParam<const char*> {};
+struct RefusedPathCase {
+  const char* label;
+  const char* path;
+  /// Whether `path` is given inside the test's directory, or as it is
+  /// (relative to where the command runs).
+  bool inDirectory;
+};
+
+void PrintTo(const RefusedPathCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphRefusedPathTest : public ::testing::TestWithParam<RefusedPathCase> {};
 
 TEST_P(GraphRefusedPathTest, IsRefusedInOneLineBeforeTheCommandRuns) {
-  const std::string path = TestDirectory() + GetParam();
+  const std::string path = (GetParam().inDirectory ? TestDirectory() : std::string()) + GetParam().path;
   const Outcome run = Browse({kShade, "shade", "Bike.1", "--graph", path});
-  ExpectRefused(run, 1, kDraws ? "qob-browse: --graph: FILE must end in .svg, .png or .dot, not \"" : kCannotDraw);
+  ExpectRefused(run, 1,
+                kDraws ? "qob-browse: --graph: FILE's name must have the extension .svg, .png or .dot, not \""
+                       : kCannotDraw);
   EXPECT_EQ(run.out, "") << "the command did not run";
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A name that is only an extension is a name without one, alone or after
+// a folder: one rule for both forms.
 INSTANTIATE_TEST_SUITE_P(Paths, GraphRefusedPathTest,
-                         ::testing::Values("picture.pdf", "picture", "picture.svg.bak", "picture.jpeg", "svg"));
+                         ::testing::Values(RefusedPathCase{"pdf", "picture.pdf", true},
+                                           RefusedPathCase{"no_extension", "picture", true},
+                                           RefusedPathCase{"svg_then_another", "picture.svg.bak", true},
+                                           RefusedPathCase{"jpeg", "picture.jpeg", true},
+                                           RefusedPathCase{"svg_without_a_dot", "svg", true},
+                                           RefusedPathCase{"only_the_extension", ".svg", false},
+                                           RefusedPathCase{"only_the_extension_in_a_folder", ".svg", true},
+                                           RefusedPathCase{"a_folder_named_svg", "picture.svg/", true}),
+                         [](const ::testing::TestParamInfo<RefusedPathCase>& iInfo) { return iInfo.param.label; });
+
+struct SameFileCase {
+  const char* label;
+  /// What the picture's name links to: a file of the test's directory (the
+  /// command's output is captured into "out", its errors into "err"), or a
+  /// path as it is when it starts with '/'.
+  const char* target;
+  const char* stream;
+};
+
+void PrintTo(const SameFileCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphSameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(GraphSameFileTest, APictureOverAStandardStreamIsRefusedBeforeAnythingIsWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "links and /dev/stdout are POSIX systems' here";
+#endif
+  const SameFileCase& c = GetParam();
+  const std::string link = TestDirectory() + "picture.svg";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(c.target[0] == '/' ? std::string(c.target) : TestDirectory() + c.target, link);
+  const Outcome run = Browse({kShade, "shade", "Bike.1", "--graph", link});
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ExpectRefused(run, 1,
+                "qob-browse: --graph: \"" + link + "\" is the file that " + c.stream +
+                    " writes to; draw the picture into a file of its own");
+  EXPECT_EQ(run.out, "") << "neither the command's output nor the picture was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, GraphSameFileTest,
+    ::testing::Values(SameFileCase{"to_the_output_file", "out", "standard output"},
+                      SameFileCase{"to_dev_stdout", "/dev/stdout", "standard output"},
+                      SameFileCase{"to_the_error_file", "err", "standard error"}),
+    [](const ::testing::TestParamInfo<SameFileCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// The stack the picture is made on
+
+/// Starts the processes of its lifetime with a main-thread stack of
+/// `iBytes` (POSIX systems only).
+class MainThreadStack {
+ public:
+#if defined(_WIN32)
+  explicit MainThreadStack(std::size_t) {}
+#else
+  explicit MainThreadStack(rlim_t iBytes) {
+    getrlimit(RLIMIT_STACK, &_saved);
+    rlimit limited = _saved;
+    limited.rlim_cur = std::min(iBytes, _saved.rlim_max);
+    setrlimit(RLIMIT_STACK, &limited);
+  }
+  ~MainThreadStack() { setrlimit(RLIMIT_STACK, &_saved); }
+  MainThreadStack(const MainThreadStack&) = delete;
+  MainThreadStack& operator=(const MainThreadStack&) = delete;
+
+ private:
+  rlimit _saved{};
+#endif
+};
+
+TEST(GraphStackTest, APictureIsDrawnUnderAMainThreadStackOf64KiB) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no process limits to set here";
+#endif
+  std::string path = TestDirectory() + "small-stack.svg";
+  std::filesystem::remove(path);
+  Outcome run;
+  {
+    const MainThreadStack small(64u << 10);
+    run = Browse({kShade, "shade", "Bike.1", "--json", "--graph", path});
+  }
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  CheckSvg(Slurp(path));
+}
 
 TEST(GraphWriteTest, APictureThatCannotBeWrittenIsOneLineAndStatus5) {
   const std::string folder = TestDirectory() + "taken.svg";
   std::filesystem::create_directories(folder);
-  for (const std::string& path : {TestDirectory() + "no/such/folder/picture.svg", folder}) {
+  std::vector<std::string> paths = {TestDirectory() + "no/such/folder/picture.svg", folder};
+#if !defined(_WIN32)
+  // A named pipe that nothing reads is not waited on.
+  const std::string pipe = TestDirectory() + "unread.svg";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  paths.push_back(pipe);
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const Outcome run = Browse({kShade, "shade", "Bike.1", "--json", "--graph", path});
     if (!kDraws) {

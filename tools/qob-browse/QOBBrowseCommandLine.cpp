@@ -242,9 +242,11 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     return QOBBrowseBadCommandLine;
   }
 
-  // An empty FILE is no file, not a wish for no picture.
+  // An empty FILE is no file, not a wish for no picture. A picture over the
+  // file that the text goes to is refused before either is written.
   if (app.count("--graph") > 0) {
-    if (const std::string refused = QOBBrowseRefuseGraph(options.graph); !refused.empty()) {
+    const bool standardStreams = &oOut == &std::cout && &oErr == &std::cerr;
+    if (const std::string refused = QOBBrowseRefuseGraph(options.graph, standardStreams); !refused.empty()) {
       Refuse(oErr, refused);
       return QOBBrowseBadCommandLine;
     }

@@ -1,26 +1,54 @@
 // `--graph FILE`, drawn with Graphviz: cgraph builds the graph, gvc lays it
-// out with dot and renders it into memory; the file is written here, so that
-// a failure to write it is reported rather than ending the process.
+// out (with dot, or past a size with limits or with neato, so that any shape
+// is laid out in seconds) and renders it into memory; the file is written
+// here, so that a failure to write it is reported rather than ending the
+// process.
 #include "QOBBrowseGraph.h"
 
 #include <gvc.h>
+#include <pthread.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "QOBBrowsePicture.h"
 #include "QOBSceneRelations.h"
 #include "QOBSafeText.h"
 
 namespace {
-/// Beyond this many edges, the layout's iterations are limited and edges
-/// are drawn straight, so that a dense picture is laid out in seconds.
-constexpr std::size_t kFreeLayoutEdges = 150;
+/// How the picture is laid out. dot ranks the objects along the edges and
+/// draws an edge that crosses ranks through a point on each, so that its
+/// work grows with those points, and steeply: a chain of 110 objects with
+/// 41 edges from its first object to its lower half (3,600 such points)
+/// took minutes. Past a size the layout is bounded, then another engine.
+enum class LayoutKind {
+  /// dot as it is.
+  Ranked,
+  /// dot with its iterations limited and the edges drawn straight.
+  RankedLimited,
+  /// neato, which places the objects without ranks, in bounded iterations.
+  Unranked,
+};
+
+/// The largest ranked layout (in LayoutSize) that dot makes as it is, and
+/// the largest it makes with its iterations limited; both within a second
+/// or two on every shape tried (chains with fans, back and skipping edges,
+/// complete graphs, grids, random graphs).
+constexpr std::size_t kRankedSize = 1200;
+constexpr std::size_t kRankedLimitedSize = 6000;
 
 /// The colours of the marks.
 constexpr const char* kInputColour = "#1f4e9e";
@@ -29,16 +57,39 @@ constexpr const char* kOutputFill = "#ffd966";
 /// The formats, by the extension that chooses them.
 constexpr std::pair<std::string_view, const char*> kFormats[] = {{".svg", "svg"}, {".png", "png"}, {".dot", "dot"}};
 
-/// The Graphviz format that `iPath`'s extension names, in any case.
-std::optional<const char*> FormatOf(std::string_view iPath) {
-  for (const auto& [extension, format] : kFormats) {
-    if (iPath.size() <= extension.size()) continue;
-    const std::string_view end = iPath.substr(iPath.size() - extension.size());
-    if (std::equal(end.begin(), end.end(), extension.begin(),
+/// The Graphviz format that the extension of `iPath`'s file name names, in
+/// any case. The extension is the path's own: the last part of the path,
+/// from its last dot, where that dot is not the part's first character, so
+/// that ".svg" and "dir/.svg" are names without an extension.
+std::optional<const char*> FormatOf(const std::string& iPath) {
+  const std::string extension = std::filesystem::path(iPath).extension().string();
+  for (const auto& [known, format] : kFormats)
+    if (std::equal(extension.begin(), extension.end(), known.begin(), known.end(),
                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
       return format;
-  }
   return std::nullopt;
+}
+
+/// The standard stream (output or error) open on the file that `iPath`
+/// names, links followed; null when there is none, or no such file yet.
+/// Compared by device and file number, so that any name of the file counts:
+/// a link, /dev/stdout, a second hard link.
+const char* StreamOpenOn(const std::string& iPath) {
+#if defined(_WIN32)
+  (void)iPath;
+  return nullptr;
+#else
+  struct stat picture {};
+  if (stat(iPath.c_str(), &picture) != 0) return nullptr;
+  constexpr std::pair<int, const char*> kStreams[] = {{STDOUT_FILENO, "standard output"},
+                                                      {STDERR_FILENO, "standard error"}};
+  for (const auto& [descriptor, name] : kStreams) {
+    struct stat stream {};
+    if (fstat(descriptor, &stream) == 0 && stream.st_dev == picture.st_dev && stream.st_ino == picture.st_ino)
+      return name;
+  }
+  return nullptr;
+#endif
 }
 
 /// What Graphviz reports while it draws, instead of printing it on standard
@@ -129,9 +180,83 @@ void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
   }
 }
 
-/// What the picture's title says: the command, what the marks mean, and
-/// what a large scene left out.
-std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
+/// The size of the picture's ranked layout: its nodes and edges, and the
+/// points its edges take on the ranks they cross. The ranks are those of
+/// the longest path to each node once the edges that close a cycle are
+/// turned round (found by a depth-first search, as dot finds them). dot
+/// ranks so that the edges are as short as they can be in all, so that its
+/// points are about as many or fewer. Linear in the picture.
+std::size_t LayoutSize(const QOBBrowsePicture& iPicture) {
+  const std::size_t nodes = iPicture.objects.size() + 1;  // the last one null
+  const auto node = [&](std::size_t iTo) { return iTo == QOBBrowseEdge::kNull ? nodes - 1 : iTo; };
+  std::vector<std::vector<std::size_t>> out(nodes);
+  for (const QOBBrowseEdge& edge : iPicture.edges) out[edge.from].push_back(node(edge.to));
+  // Depth-first, without recursion: an edge to a node on the path closes a
+  // cycle and is turned round.
+  enum : char { kNew, kOnPath, kDone };
+  std::vector<char> state(nodes, kNew);
+  std::vector<std::pair<std::size_t, std::size_t>> ranked;  // the edges, each from the lower rank
+  for (std::size_t root = 0; root < nodes; ++root) {
+    if (state[root] != kNew) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};
+    state[root] = kOnPath;
+    while (!path.empty()) {
+      auto& [at, next] = path.back();
+      if (next == out[at].size()) {
+        state[at] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t to = out[at][next++];
+      if (to == at) continue;
+      ranked.emplace_back(state[to] == kOnPath ? std::pair(to, at) : std::pair(at, to));
+      if (state[to] == kNew) {
+        state[to] = kOnPath;
+        path.emplace_back(to, 0);
+      }
+    }
+  }
+  // The longest path to each node, in topological order.
+  std::vector<std::vector<std::size_t>> after(nodes);
+  std::vector<std::size_t> before(nodes, 0), rank(nodes, 0);
+  for (const auto& [from, to] : ranked) {
+    after[from].push_back(to);
+    ++before[to];
+  }
+  std::vector<std::size_t> ready;
+  for (std::size_t n = 0; n < nodes; ++n)
+    if (before[n] == 0) ready.push_back(n);
+  while (!ready.empty()) {
+    const std::size_t n = ready.back();
+    ready.pop_back();
+    for (std::size_t to : after[n]) {
+      rank[to] = std::max(rank[to], rank[n] + 1);
+      if (--before[to] == 0) ready.push_back(to);
+    }
+  }
+  std::size_t size = nodes + ranked.size();
+  for (const auto& [from, to] : ranked) size += rank[to] - rank[from] - 1;
+  return size;
+}
+
+LayoutKind LayoutOf(std::size_t iSize) {
+  if (iSize <= kRankedSize) return LayoutKind::Ranked;
+  return iSize <= kRankedLimitedSize ? LayoutKind::RankedLimited : LayoutKind::Unranked;
+}
+
+/// What the title says of a layout that is not dot's as it is.
+std::string LayoutNote(LayoutKind iLayout) {
+  switch (iLayout) {
+    case LayoutKind::Ranked: break;
+    case LayoutKind::RankedLimited: return "\\na cheaper layout: ranked, with the layout's iterations limited and edges straight";
+    case LayoutKind::Unranked: return "\\na cheaper layout: without ranks (too many long relations to rank in seconds), edges straight";
+  }
+  return {};
+}
+
+/// What the picture's title says: the command, what the marks mean, what
+/// a large scene left out, and a cheaper layout.
+std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, LayoutKind iLayout) {
   const QOBBrowseJson& output = ioSession.Output();
   const auto command = output.find("command");
   const bool named = command != output.end() && command->is_string();
@@ -147,19 +272,23 @@ std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture)
   if (iPicture.edgesLeftOut > 0)
     title += "\\nshows " + std::to_string(iPicture.edges.size()) + " edges: " + std::to_string(iPicture.edgesLeftOut) +
              " more relation entries between the objects shown left out";
-  return title;
+  return title + LayoutNote(iLayout);
 }
 
-void SetDefaults(Agraph_t* ioGraph, const char* iFormat, std::size_t iEdges) {
+void SetDefaults(Agraph_t* ioGraph, const char* iFormat, LayoutKind iLayout) {
   const auto set = [&](int iKind, const char* iName, const char* iValue) {
     std::string name(iName), value(iValue);
     agattr(ioGraph, iKind, name.data(), value.data());
   };
-  if (iEdges > kFreeLayoutEdges) {
+  if (iLayout == LayoutKind::RankedLimited) {
     set(AGRAPH, "mclimit", "0.1");
     set(AGRAPH, "nslimit", "2");
     set(AGRAPH, "nslimit1", "2");
     set(AGRAPH, "splines", "line");
+  } else if (iLayout == LayoutKind::Unranked) {
+    set(AGRAPH, "maxiter", "200");
+    set(AGRAPH, "overlap", "false");
+    set(AGRAPH, "splines", "false");
   }
   set(AGRAPH, "labelloc", "t");
   set(AGRAPH, "fontname", "Helvetica");
@@ -184,11 +313,12 @@ struct GraphClose {
 using GraphPtr = std::unique_ptr<Agraph_t, GraphClose>;
 
 /// The picture as a cgraph graph.
-GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat) {
+GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat,
+               LayoutKind iLayout) {
   std::string name = "scene";
   GraphPtr graph(agopen(name.data(), Agdirected, nullptr));
-  SetDefaults(graph.get(), iFormat, iPicture.edges.size());
-  Set(graph.get(), "label", Title(ioSession, iPicture));
+  SetDefaults(graph.get(), iFormat, iLayout);
+  Set(graph.get(), "label", Title(ioSession, iPicture, iLayout));
   std::vector<Agnode_t*> nodes;
   for (std::size_t i = 0; i < iPicture.objects.size(); ++i) {
     std::string id = "o" + std::to_string(i + 1);
@@ -214,10 +344,31 @@ GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, co
   return graph;
 }
 
+/// Opens `iPath` to be written anew; null, with errno, when it cannot be.
+/// A named pipe that no process reads fails at once (ENXIO) instead of
+/// waiting for a reader for ever.
+std::FILE* OpenToWrite(const std::string& iPath) {
+#if defined(_WIN32)
+  return std::fopen(iPath.c_str(), "wb");
+#else
+  const int descriptor = open(iPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor == -1) return nullptr;
+  const int flags = fcntl(descriptor, F_GETFL);
+  std::FILE* file =
+      flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1 ? fdopen(descriptor, "wb") : nullptr;
+  if (!file) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return file;
+#endif
+}
+
 /// Writes `iSize` bytes to `iPath`; returns the one line of a failure.
 std::string WriteFile(const std::string& iPath, const char* iData, std::size_t iSize) {
   errno = 0;
-  std::FILE* file = std::fopen(iPath.c_str(), "wb");
+  std::FILE* file = OpenToWrite(iPath);
   const auto failed = [&] {
     return "--graph: cannot write " + QOBSafeQuote(iPath) + (errno ? std::string(": ") + std::strerror(errno) : "");
   };
@@ -248,12 +399,50 @@ class Layout {
   Agraph_t* _graph;
 };
 
+/// While it lives, threads started without a stack size of their own get at
+/// least kLibraryThreadStack. The libraries behind Graphviz start such
+/// threads (the font library loads its configuration on one), and those get
+/// the process's stack limit by default, which may be a few KiB.
+class LibraryThreadStacks {
+ public:
+  static constexpr std::size_t kLibraryThreadStack = std::size_t{8} << 20;
+
+  LibraryThreadStacks() {
+#if defined(__GLIBC__)
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&_saved) != 0) return;
+    _held = true;
+    if (pthread_attr_getstacksize(&_saved, &size) != 0 || size >= kLibraryThreadStack) return;
+    pthread_attr_t larger;
+    if (pthread_getattr_default_np(&larger) != 0) return;
+    _changed = pthread_attr_setstacksize(&larger, kLibraryThreadStack) == 0 && pthread_setattr_default_np(&larger) == 0;
+    pthread_attr_destroy(&larger);
+#endif
+  }
+  ~LibraryThreadStacks() {
+#if defined(__GLIBC__)
+    if (_changed) pthread_setattr_default_np(&_saved);
+    if (_held) pthread_attr_destroy(&_saved);
+#endif
+  }
+  LibraryThreadStacks(const LibraryThreadStacks&) = delete;
+  LibraryThreadStacks& operator=(const LibraryThreadStacks&) = delete;
+
+ private:
+#if defined(__GLIBC__)
+  pthread_attr_t _saved{};
+  bool _held = false;
+  bool _changed = false;
+#endif
+};
+
 /// Lays the graph out and renders it; returns the one line of a failure.
-std::string Render(Agraph_t* ioGraph, const char* iFormat, const std::string& iPath) {
+std::string Render(Agraph_t* ioGraph, LayoutKind iLayout, const char* iFormat, const std::string& iPath) {
   const GraphvizErrors errors;
+  const LibraryThreadStacks threadStacks;
   const std::unique_ptr<GVC_t, ContextFree> context(gvContext());
   if (!context) return "--graph: Graphviz could not start: " + QOBSafeText(errors.Said("no context"));
-  std::string engine = "dot";
+  const std::string engine = iLayout == LayoutKind::Unranked ? "neato" : "dot";
   if (gvLayout(context.get(), ioGraph, engine.c_str()) != 0)
     return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
   const Layout layout(context.get(), ioGraph);
@@ -272,15 +461,31 @@ bool QOBBrowseCanDraw() noexcept { return true; }
 
 std::string QOBBrowseCannotDraw() { return "--graph: this build cannot draw (it was built without Graphviz)"; }
 
-std::string QOBBrowseRefuseGraph(const std::string& iPath) {
-  if (FormatOf(iPath)) return {};
-  return "--graph: FILE must end in .svg, .png or .dot, not " + QOBSafeQuote(iPath);
+std::string QOBBrowseRefuseGraph(const std::string& iPath, bool iStandardStreams) {
+  if (!FormatOf(iPath))
+    return "--graph: FILE's name must have the extension .svg, .png or .dot, not " + QOBSafeQuote(iPath);
+  if (const char* stream = iStandardStreams ? StreamOpenOn(iPath) : nullptr)
+    return "--graph: " + QOBSafeQuote(iPath) + " is the file that " + stream +
+           " writes to; draw the picture into a file of its own";
+  return {};
 }
 
 std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& iPath) {
   const std::optional<const char*> format = FormatOf(iPath);
-  if (!format) return QOBBrowseRefuseGraph(iPath);
-  const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-  const GraphPtr graph = Build(ioSession, picture, *format);
-  return Render(graph.get(), *format, iPath);
+  if (!format) return QOBBrowseRefuseGraph(iPath, false);
+  // Graphviz recurses along the picture's paths; it runs on a stack sized
+  // as the walks' are, not on the calling thread's, which may be small.
+  std::string failed;
+  try {
+    ioSession.OnWalkStack([&] {
+      const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
+      const LayoutKind layout = LayoutOf(LayoutSize(picture));
+      const GraphPtr graph = Build(ioSession, picture, *format, layout);
+      failed = Render(graph.get(), layout, *format, iPath);
+    });
+  } catch (const QOBBrowseArgumentError& e) {
+    // No thread with that stack could be had: the picture is not made.
+    return "--graph: " + std::string(e.what());
+  }
+  return failed;
 }

@@ -13,9 +13,12 @@ bool QOBBrowseCanDraw() noexcept;
 std::string QOBBrowseCannotDraw();
 
 /// The one line that refuses `--graph iPath` before the command runs: this
-/// build cannot draw, or the path does not end in .svg, .png or .dot (in
-/// any case). Empty when the picture can be drawn there.
-std::string QOBBrowseRefuseGraph(const std::string& iPath);
+/// build cannot draw; the last part of the path has no extension .svg, .png
+/// or .dot (in any case; ".svg" and "dir/.svg" have none, ".a.svg" has one);
+/// or, with `iStandardStreams` (the command writes to the process's standard
+/// output and error), the path names the file, links followed, that one of
+/// them is open on. Empty when the picture can be drawn there.
+std::string QOBBrowseRefuseGraph(const std::string& iPath, bool iStandardStreams);
 
 /// Draws the scene of `ioSession` after its command ran into `iPath`, in the
 /// format its extension names: each object a node with its name and

@@ -5,6 +5,6 @@ bool QOBBrowseCanDraw() noexcept { return false; }
 
 std::string QOBBrowseCannotDraw() { return "--graph: this build cannot draw (it was built without Graphviz)"; }
 
-std::string QOBBrowseRefuseGraph(const std::string&) { return QOBBrowseCannotDraw(); }
+std::string QOBBrowseRefuseGraph(const std::string&, bool) { return QOBBrowseCannotDraw(); }
 
 std::string QOBBrowseWriteGraph(QOBBrowseSession&, const std::string&) { return QOBBrowseCannotDraw(); }

@@ -177,22 +177,26 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
 }
 
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
-  // Every command runs on a thread of its own whose stack fits the deepest
-  // walk the scene allows, whatever the stack of the calling thread is. A
-  // walk takes an object onto its path at most once, or, on a strict
-  // platform, an object without a base object once for each of the two
-  // pointers it can arrive through (see docs/walks.md).
   if (_options.strict) Scene().SetStrict(true);
+  int status = QOBBrowseDone;
+  OnWalkStack([&] {
+    status = _RunHere(iCommand);
+    Print(oOut);
+  });
+  return status;
+}
+
+void QOBBrowseSession::OnWalkStack(const std::function<void()>& iWork) {
+  // The work runs on a thread of its own whose stack fits the deepest walk
+  // the scene allows, whatever the stack of the calling thread is. A walk
+  // takes an object onto its path at most once, or, on a strict platform,
+  // an object without a base object once for each of the two pointers it
+  // can arrive through (see docs/walks.md).
   const std::size_t deepest = QOBBrowseDeepestWalk(Scene());
   const std::size_t levels = (Scene().Strict() ? 2 * deepest : deepest) + 1;
-  int status = QOBBrowseDone;
   for (const StackBudget& budget : kStackBudgets) {
     if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
-    const auto runAndPrint = [&] {
-      status = _RunHere(iCommand);
-      Print(oOut);
-    };
-    if (RunOnStackOf(budget.base + levels * budget.perLevel, runAndPrint)) return status;
+    if (RunOnStackOf(budget.base + levels * budget.perLevel, iWork)) return;
   }
   const std::size_t least = kStackBudgets[std::size(kStackBudgets) - 1].base +
                             levels * kStackBudgets[std::size(kStackBudgets) - 1].perLevel;

@@ -113,6 +113,13 @@ class QOBBrowseSession {
   /// The output is printed to `oOut` on the same thread.
   int Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
 
+  /// Runs `iWork` on a thread of its own whose stack is sized as Run sizes
+  /// the command's, and waits for it; what it raises is raised here. Work
+  /// that follows the scene's structure after the command (the picture of
+  /// --graph) runs so, whatever the stack of the calling thread is.
+  /// QOBBrowseArgumentError when no such thread can be had.
+  void OnWalkStack(const std::function<void()>& iWork);
+
   /// Follows an output list of the command, named `iKey` as in the output:
   /// its entries count in the progress of a long run, and with --trace each
   /// entry the library appends is recorded among the calls (`appends`).
