@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -284,13 +285,105 @@ void QOBMemScene::_ReserveName() {
 }
 
 void QOBMemScene::AddPLMType(std::string iType, std::optional<std::string> iParent) {
-  _plmTypes[std::move(iType)] = std::move(iParent);
+  const std::uint32_t type = _NameType(iType);
+  const std::uint32_t parent = iParent ? _NameType(*iParent) : kNoType;
+  _typeParents[type] = parent;
+  _typesNumbered = false;
+}
+
+std::uint32_t QOBMemScene::_TypeNumber(std::string_view iName) const {
+  const auto where = _typeNumbers.find(iName);
+  return where == _typeNumbers.end() ? kNoType : where->second;
+}
+
+std::uint32_t QOBMemScene::_NameType(std::string_view iName) {
+  if (const std::uint32_t known = _TypeNumber(iName); known != kNoType) return known;
+  // The walk's count reaches twice the number of types.
+  if (_typeParents.size() >= INT32_MAX) throw std::length_error("a scene holds fewer than 2^31 PLM types");
+  const auto number = static_cast<std::uint32_t>(_typeParents.size());
+  // Room first, so that the type goes in everywhere or nowhere.
+  if (_typeParents.size() == _typeParents.capacity()) {
+    _typeParents.reserve(2 * _typeParents.size() + 8);
+    _typeNames.reserve(_typeParents.capacity());
+  }
+  const auto [where, added] = _typeNumbers.emplace(std::string(iName), number);
+  _typeParents.push_back(kNoType);
+  _typeNames.push_back(&where->first);
+  _typesNumbered = false;
+  return number;
+}
+
+void QOBMemScene::_NumberTypes() const {
+  const std::size_t count = _typeParents.size();
+  // The children of each type, together: those of type t at positions
+  // firsts[t] to firsts[t + 1] of `children`.
+  std::vector<std::uint32_t> firsts(count + 1, 0);
+  for (const std::uint32_t parent : _typeParents)
+    if (parent != kNoType) ++firsts[parent + 1];
+  std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+  std::vector<std::uint32_t> children(firsts[count]);
+  std::vector<std::uint32_t> filled(firsts.begin(), firsts.end() - 1);
+  for (std::uint32_t type = 0; type < count; ++type)
+    if (const std::uint32_t parent = _typeParents[type]; parent != kNoType) children[filled[parent]++] = type;
+  // Entries count from 1: a span entered at 0 is that of a type that no
+  // walk from a root reaches.
+  std::vector<TypeSpan> spans(count);
+  std::uint32_t clock = 0;
+  // Each open type with the position of its next child; `filled` is reused.
+  std::vector<std::uint32_t> open;
+  for (std::uint32_t root = 0; root < count; ++root) {
+    if (_typeParents[root] != kNoType) continue;
+    spans[root].entry = ++clock;
+    open.push_back(root);
+    filled[root] = firsts[root];
+    while (!open.empty()) {
+      const std::uint32_t type = open.back();
+      if (filled[type] == firsts[type + 1]) {
+        spans[type].exit = ++clock;
+        open.pop_back();
+        continue;
+      }
+      const std::uint32_t child = children[filled[type]++];
+      spans[child].entry = ++clock;
+      filled[child] = firsts[child];
+      open.push_back(child);
+    }
+  }
+  _typeSpans = std::move(spans);
+  _typesNumbered = true;
+}
+
+bool QOBMemScene::_DerivesThroughCycle(std::uint32_t iType, std::uint32_t iKind) const {
+  std::uint32_t type = iType;
+  for (std::size_t steps = 0; steps <= _typeParents.size() && type != kNoType; ++steps) {
+    if (type == iKind) return true;
+    type = _typeParents[type];
+  }
+  return false;
 }
 
 void QOBMemScene::SetKnowledgeTypes(const std::vector<std::string>& iNames) {
-  for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
-  _knowledgeTypes.clear();
-  for (const std::string& name : iNames) _knowledgeTypes.push_back(new KnowledgeTypeObject(name));
+  // Made and indexed aside, so that a failure leaves the types as they were.
+  struct Made {
+    std::vector<KnowledgeTypeObject*> types;
+    ~Made() {
+      for (KnowledgeTypeObject* type : types) type->Release();
+    }
+  } made;
+  made.types.reserve(iNames.size());
+  for (const std::string& name : iNames) made.types.push_back(new KnowledgeTypeObject(name));
+  std::vector<std::uint32_t> byName(made.types.size());
+  std::iota(byName.begin(), byName.end(), 0u);
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::uint32_t iLeft, std::uint32_t iRight) { return made.types[iLeft]->name < made.types[iRight]->name; });
+  std::vector<std::pair<const QOBBaseUnknown*, std::uint32_t>> byPointer(made.types.size());
+  for (std::uint32_t i = 0; i < made.types.size(); ++i) byPointer[i] = {made.types[i], i};
+  std::sort(byPointer.begin(), byPointer.end(), [](const auto& iLeft, const auto& iRight) {
+    return std::less<const QOBBaseUnknown*>{}(iLeft.first, iRight.first);
+  });
+  std::swap(_knowledgeTypes, made.types);
+  _knowledgeByName = std::move(byName);
+  _knowledgeByPointer = std::move(byPointer);
 }
 
 QOBMemScene::Activation::Activation(QOBMemScene& iScene) noexcept : _scene(&iScene), _outer(tInnermost) {
@@ -363,7 +456,11 @@ void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iC
   const std::string name(_NameAt(iIndex));
   // Counted as the call on the object would be, so that calls keep their
   // numbers in both modes: one chosen by FailAt raises as chosen.
-  if (iCounted) RecordCall(iOp, name);
+  if (iCounted && ++_callCount == _nextEvent) {
+    Subject on(name);
+    on.freed = iIndex;
+    _RecordSlow(iOp, on, {});
+  }
   throw QOBPlatformError("the object \"" + name + "\" was used after its last release (at " + iOp + ")");
 }
 
@@ -388,7 +485,8 @@ void QOBMemScene::_PlanNextEvent() noexcept {
   _nextEvent = next;
 }
 
-void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
+void QOBMemScene::_RecordSlow(const char* iOp, Subject iSubject, Subject iPassed) {
+  const std::string_view iOn = iSubject.name;
   // The calls a callback makes move the count on: this call keeps its own.
   const std::uint64_t call = _callCount;
   // Planned first, whatever this call raises: the plan looks past this call,
@@ -398,7 +496,9 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
   _CheckThread(iOp, iOn);
   if (_tracing) {
     const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
-    _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
+    const auto [onKind, on] = _Traced(iSubject);
+    const auto [argKind, arg] = _Traced(iPassed);
+    _trace._calls.push_back({iOp, on, arg, unlocked, onKind, argKind});
   }
   if (_stoppedBy != Stop::None) _Stop(_stoppedBy, iOp, iOn);
   if (_maxCalls && call > _maxCalls) _Stop(Stop::Calls, iOp, iOn);
@@ -415,6 +515,67 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
     _PlanNextEvent();
     throw QOBPlatformError("platform error raised at call " + std::to_string(call) + " (" + Where(iOp, iOn) + ")");
   }
+}
+
+std::pair<QOBMemTrace::Kind, std::uint32_t> QOBMemScene::_Traced(const Subject& iSubject) {
+  using Kind = QOBMemTrace::Kind;
+  // An empty text is printed as none.
+  if (iSubject.name.empty()) return {Kind::None, 0};
+  if (Holds(iSubject.object)) return {Kind::Object, static_cast<std::uint32_t>(iSubject.object->Index())};
+  if (iSubject.freed != SIZE_MAX) return {Kind::Object, static_cast<std::uint32_t>(iSubject.freed)};
+  // A text that names an object or a type is kept as its number.
+  if (const QOBMemObject* object = Find(iSubject.name)) return {Kind::Object, static_cast<std::uint32_t>(object->Index())};
+  if (const std::uint32_t type = _TypeNumber(iSubject.name); type != kNoType) return {Kind::PLMType, type};
+  return {Kind::Text, _trace._Keep(iSubject.name)};
+}
+
+QOBMemCall QOBMemTrace::operator[](std::size_t iAt) const {
+  const Call& call = _calls[iAt];
+  return QOBMemCall{call.op, std::string(_NameOf(call.onKind, call.on)), std::string(_NameOf(call.argKind, call.arg)),
+                    call.unlocked};
+}
+
+QOBMemTrace::operator std::vector<QOBMemCall>() const { return {begin(), end()}; }
+
+bool operator==(const QOBMemTrace& iTrace, const std::vector<QOBMemCall>& iCalls) {
+  if (iTrace.size() != iCalls.size()) return false;
+  for (std::size_t i = 0; i < iCalls.size(); ++i)
+    if (iTrace[i] != iCalls[i]) return false;
+  return true;
+}
+
+std::string_view QOBMemTrace::_NameOf(Kind iKind, std::uint32_t iNumber) const noexcept {
+  switch (iKind) {
+    case Kind::Object:
+      return _scene._NameAt(iNumber);
+    case Kind::PLMType:
+      return *_scene._typeNames[iNumber];
+    case Kind::Text:
+      return *_texts[iNumber];
+    case Kind::None:
+      break;
+  }
+  return {};
+}
+
+std::uint32_t QOBMemTrace::_Keep(std::string_view iText) {
+  if (const auto known = _textNumbers.find(iText); known != _textNumbers.end()) return known->second;
+  if (_texts.size() >= UINT32_MAX) throw std::length_error("a trace keeps fewer than 2^32 texts");
+  const auto number = static_cast<std::uint32_t>(_texts.size());
+  _texts.push_back(std::make_unique<const std::string>(iText));
+  try {
+    _textNumbers.emplace(*_texts.back(), number);
+  } catch (...) {
+    _texts.pop_back();
+    throw;
+  }
+  return number;
+}
+
+void QOBMemTrace::_Clear() noexcept {
+  _calls.clear();
+  _textNumbers.clear();
+  _texts.clear();
 }
 
 void QOBMemScene::_RunEveryCalls() {
@@ -462,7 +623,7 @@ void QOBMemScene::ResetCalls() noexcept {
   _elementCount = 0;
   _stoppedBy = Stop::None;
   _workLimitReached = false;
-  _trace.clear();
+  _trace._Clear();
   _UpdateSlow();
   _PlanNextEvent();
 }
@@ -523,26 +684,34 @@ bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iOb
 std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return {};
   if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return std::string(object->Name());
-  for (KnowledgeTypeObject* type : _knowledgeTypes)
-    if (static_cast<QOBBaseUnknown*>(type) == iPointer) return type->name;
-  return {};
+  const std::less<const QOBBaseUnknown*> before;
+  const auto where = std::lower_bound(_knowledgeByPointer.begin(), _knowledgeByPointer.end(), iPointer,
+                                      [&](const auto& iEntry, const QOBBaseUnknown* iSought) {
+                                        return before(iEntry.first, iSought);
+                                      });
+  if (where == _knowledgeByPointer.end() || where->first != iPointer) return {};
+  return _knowledgeTypes[where->second]->name;
 }
 
 QOBIType* QOBMemScene::KnowledgeType(std::string_view iName) const {
-  for (KnowledgeTypeObject* type : _knowledgeTypes)
-    if (type->name == iName) return type;
-  return nullptr;
+  const auto where = std::lower_bound(
+      _knowledgeByName.begin(), _knowledgeByName.end(), iName,
+      [&](std::uint32_t iPosition, std::string_view iSought) { return _knowledgeTypes[iPosition]->name < iSought; });
+  if (where == _knowledgeByName.end() || _knowledgeTypes[*where]->name != iName) return nullptr;
+  return _knowledgeTypes[*where];
 }
 
 bool QOBMemScene::IsKindOf(const std::string& iType, const std::string& iKind) const {
-  const std::string* type = &iType;
-  // A scene with a cycle is refused by the loader; the bound keeps a cyclic
-  // hierarchy built through the C++ interface from looping.
-  for (std::size_t steps = 0; steps <= _plmTypes.size(); ++steps) {
-    if (*type == iKind) return true;
-    auto where = _plmTypes.find(*type);
-    if (where == _plmTypes.end() || !where->second) return false;
-    type = &*where->second;
-  }
-  return false;
+  if (iType == iKind) return true;
+  // A type that no type names is a root type of its own kind only.
+  const std::uint32_t type = _TypeNumber(iType);
+  const std::uint32_t kind = _TypeNumber(iKind);
+  if (type == kNoType || kind == kNoType) return false;
+  if (!_typesNumbered) _NumberTypes();
+  const TypeSpan& own = _typeSpans[type];
+  const TypeSpan& other = _typeSpans[kind];
+  // A scene with a cycle is refused by the loader; a cyclic hierarchy built
+  // through the C++ interface is walked, a bounded number of steps.
+  if (own.entry == 0) return _DerivesThroughCycle(type, kind);
+  return other.entry < own.entry && own.exit < other.exit;
 }
