@@ -92,7 +92,8 @@ std::optional<QOBMemInterface> QOBMemInterfaceNamed(std::string_view iName) noex
 /// A knowledge type known to the typing services of a scene.
 class QOBMemScene::KnowledgeTypeObject final : public QOBIType {
  public:
-  explicit KnowledgeTypeObject(std::string iName) : name(std::move(iName)) {}
+  KnowledgeTypeObject(std::string iName, const QOBMemScene* iScene, std::uint32_t iPosition)
+      : name(std::move(iName)), scene(iScene), position(iPosition) {}
 
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override {
     *oPtr = (iIID == CLSID_QOBBaseUnknown || iIID == IID_QOBIType) ? static_cast<QOBIType*>(this) : nullptr;
@@ -108,6 +109,10 @@ class QOBMemScene::KnowledgeTypeObject final : public QOBIType {
   }
 
   const std::string name;
+  /// The scene whose type it is, at `position` of its knowledge types; null
+  /// once it is none of a scene's (replaced, or its scene destroyed).
+  const QOBMemScene* scene;
+  const std::uint32_t position;
   ULONG refs = 1;
 
  private:
@@ -167,7 +172,10 @@ QOBMemScene::QOBMemScene(StandInTag)
 
 QOBMemScene::~QOBMemScene() {
   if (_standIn) _HandOverSurvivors();
-  for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
+  for (KnowledgeTypeObject* type : _knowledgeTypes) {
+    type->scene = nullptr;
+    type->Release();
+  }
   // The live tear-offs stand for orphans now, and free themselves.
   for (QOBMemTearOff* freed : _freeTearOffs)
     while (freed) delete std::exchange(freed, freed->_nextFree);
@@ -363,27 +371,35 @@ bool QOBMemScene::_DerivesThroughCycle(std::uint32_t iType, std::uint32_t iKind)
 }
 
 void QOBMemScene::SetKnowledgeTypes(const std::vector<std::string>& iNames) {
+  if (iNames.size() >= UINT32_MAX / 2) throw std::length_error("a scene knows fewer than 2^31 knowledge types");
   // Made and indexed aside, so that a failure leaves the types as they were.
   struct Made {
     std::vector<KnowledgeTypeObject*> types;
     ~Made() {
-      for (KnowledgeTypeObject* type : types) type->Release();
+      for (KnowledgeTypeObject* type : types) {
+        type->scene = nullptr;
+        type->Release();
+      }
     }
   } made;
   made.types.reserve(iNames.size());
-  for (const std::string& name : iNames) made.types.push_back(new KnowledgeTypeObject(name));
-  std::vector<std::uint32_t> byName(made.types.size());
-  std::iota(byName.begin(), byName.end(), 0u);
-  std::stable_sort(byName.begin(), byName.end(),
-                   [&](std::uint32_t iLeft, std::uint32_t iRight) { return made.types[iLeft]->name < made.types[iRight]->name; });
-  std::vector<std::pair<const QOBBaseUnknown*, std::uint32_t>> byPointer(made.types.size());
-  for (std::uint32_t i = 0; i < made.types.size(); ++i) byPointer[i] = {made.types[i], i};
-  std::sort(byPointer.begin(), byPointer.end(), [](const auto& iLeft, const auto& iRight) {
-    return std::less<const QOBBaseUnknown*>{}(iLeft.first, iRight.first);
-  });
+  std::size_t slots = 16;
+  while (3 * slots < 4 * iNames.size()) slots *= 2;
+  std::vector<NameSlot> byName(slots);
+  const std::size_t mask = slots - 1;
+  for (const std::string& name : iNames) {
+    const auto position = static_cast<std::uint32_t>(made.types.size());
+    made.types.push_back(new KnowledgeTypeObject(name, this, position));
+    const std::uint32_t hash = _HashOf(name);
+    std::size_t slot = hash & mask;
+    while (byName[slot].position != 0 &&
+           !(byName[slot].hash == hash && made.types[byName[slot].position - 1]->name == name))
+      slot = (slot + 1) & mask;
+    // The first of a name stays.
+    if (byName[slot].position == 0) byName[slot] = {position + 1, hash};
+  }
   std::swap(_knowledgeTypes, made.types);
-  _knowledgeByName = std::move(byName);
-  _knowledgeByPointer = std::move(byPointer);
+  std::swap(_knowledgeByName, byName);
 }
 
 QOBMemScene::Activation::Activation(QOBMemScene& iScene) noexcept : _scene(&iScene), _outer(tInnermost) {
@@ -684,21 +700,21 @@ bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iOb
 std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return {};
   if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return std::string(object->Name());
-  const std::less<const QOBBaseUnknown*> before;
-  const auto where = std::lower_bound(_knowledgeByPointer.begin(), _knowledgeByPointer.end(), iPointer,
-                                      [&](const auto& iEntry, const QOBBaseUnknown* iSought) {
-                                        return before(iEntry.first, iSought);
-                                      });
-  if (where == _knowledgeByPointer.end() || where->first != iPointer) return {};
-  return _knowledgeTypes[where->second]->name;
+  // Only this library makes knowledge types, and each knows its scene.
+  const auto* type = dynamic_cast<const KnowledgeTypeObject*>(iPointer);
+  return type && type->scene == this ? type->name : std::string();
 }
 
 QOBIType* QOBMemScene::KnowledgeType(std::string_view iName) const {
-  const auto where = std::lower_bound(
-      _knowledgeByName.begin(), _knowledgeByName.end(), iName,
-      [&](std::uint32_t iPosition, std::string_view iSought) { return _knowledgeTypes[iPosition]->name < iSought; });
-  if (where == _knowledgeByName.end() || _knowledgeTypes[*where]->name != iName) return nullptr;
-  return _knowledgeTypes[*where];
+  if (_knowledgeByName.empty()) return nullptr;
+  const std::uint32_t hash = _HashOf(iName);
+  const std::size_t mask = _knowledgeByName.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const NameSlot& entry = _knowledgeByName[slot];
+    if (entry.position == 0) return nullptr;
+    KnowledgeTypeObject* type = _knowledgeTypes[entry.position - 1];
+    if (entry.hash == hash && type->name == iName) return type;
+  }
 }
 
 bool QOBMemScene::IsKindOf(const std::string& iType, const std::string& iKind) const {

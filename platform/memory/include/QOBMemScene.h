@@ -576,8 +576,6 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// Whether type `iType` derives from `iKind` through a chain that reaches
   /// no root (a cycle made through the C++ interface), step by step.
   bool _DerivesThroughCycle(std::uint32_t iType, std::uint32_t iKind) const;
-  /// Sorts the look-ups of the knowledge types.
-  void _IndexKnowledgeTypes();
 
   /// The PLM types by number, in the order first named: each one's parent,
   /// kNoType for a root; and each one's name, the key in `_typeNumbers`.
@@ -589,11 +587,10 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   mutable std::vector<TypeSpan> _typeSpans;
   mutable bool _typesNumbered = true;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
-  /// The positions in `_knowledgeTypes` by name, then position: a look-up by
-  /// name is a binary search, and finds the first of a name.
-  std::vector<std::uint32_t> _knowledgeByName;
-  /// The knowledge types' pointers, sorted, each with its position.
-  std::vector<std::pair<const QOBBaseUnknown*, std::uint32_t>> _knowledgeByPointer;
+  /// The knowledge types by name, as `_byName` holds the objects (the
+  /// position in `_knowledgeTypes` plus one, and the name's hash): the first
+  /// of each name only.
+  std::vector<NameSlot> _knowledgeByName;
   std::uint64_t _failAt = 0;
   std::uint64_t _callbackAt = 0;
   std::function<void()> _callback;
