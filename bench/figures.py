@@ -6,7 +6,8 @@ shade setting), the instruction counts of the callgrind runs, the timings
 of qob-browse on chain scenes and the figures of shade collection before
 its walks were rebuilt, and the figures of the STEP read against Open
 CASCADE's parse alone (QOBBenchStepRead), and those of the scene loader
-against a bare parse (scripts/bench-load), and prints Markdown: a table with
+against a bare parse (scripts/bench-load), and the typing services' cost per
+call from 10^2 to 10^6 types, and prints Markdown: a table with
 one row per case and size, then the instructions of the library against the
 reference walk, the shallow walks against the earlier figures, the chains,
 the qob-browse runs and the STEP read, each target with whether it is met.
@@ -57,6 +58,13 @@ STACK_TARGETS = {"ChainOccurrences": 1, "ChainNodes": 193, "ChainFakeNodes": 177
 SHADE_OCCURRENCE_TARGET = 700
 # What qob-browse spends printing one name of an answer, in instructions.
 OUTPUT_TARGET = 150
+# A typing service's call among 10^6 types against the same call among 10^2,
+# in ns per call within one run (QOBBenchTypes.cpp).
+TYPES_TARGET = 1.5
+TYPE_FAMILIES = [
+    ("TypeKindOf", "IsKindOf, deepest type of a chain against its root"),
+    ("KnowledgeTypes", "RetrieveKnowledgeType and DoesObjectSupportsType"),
+]
 
 
 def fail(message):
@@ -225,6 +233,23 @@ def print_objects(runs):
         print("- in-memory objects answering to QOBIPLMComponent alone, listed by one components set: heap held per "
               "object " + ", ".join(f"{m['heap_bytes/object']:.0f} B ({m['objects']:,.0f} objects)"
                                     for m in (runs["unset"][n]["median"] for n in components)))
+    print()
+
+
+def print_types(runs):
+    """The typing services' cost per call as the types grow (QOBBenchTypes.cpp)."""
+    measured = runs.get("unset", {})
+    for family, title in TYPE_FAMILIES:
+        names = sorted((n for n in measured if n.startswith(family + "/")), key=size_of)
+        if not names:
+            continue
+        ns = {size_of(n): measured[n]["median"]["real_time"] for n in names}
+        print(f"- {title}: ns per call " + ", ".join(f"{v:.1f} ({k:,} types)" for k, v in sorted(ns.items())))
+        if 100 in ns and 1000000 in ns:
+            ratio = ns[1000000] / ns[100]
+            print(f"  - at 10^6 types {ratio:.2f}x that at 10^2 (at most {TYPES_TARGET}x: {verdict(ratio <= TYPES_TARGET)})")
+        else:
+            print("  - 10^2 and 10^6 types not both timed: target not met")
     print()
 
 
@@ -493,6 +518,7 @@ def main():
         print_table(runs, instructions)
         print_shade_summary(runs, instructions)
         print_objects(runs)
+        print_types(runs)
     if instructions:
         print_ratios(instructions)
         print_shade_occurrences(instructions)

@@ -56,7 +56,7 @@ template <class I, class List>
 [[gnu::noinline]] void HandOutSlowly(QOBMemObject& iObject, const char* iOp, const QOBMemList<QOBMemObject*>& iTargets,
                                      List& oList) {
   QOBMemScene& scene = iObject.Scene();
-  scene.RecordCall(iOp, iObject.Name());
+  scene.RecordCall(iOp, iObject);
   scene.CountElements(iTargets.size(), iOp, iObject.Name());
   FillReferences<I>(iTargets, oList.AppendSlots(static_cast<int>(iTargets.size())));
 }
@@ -65,7 +65,7 @@ template <class I, class List>
 /// which may raise, then yields.
 template <class I>
 [[gnu::noinline]] HRESULT YieldSlowly(QOBMemObject& iObject, const char* iOp, QOBMemObject* iTarget, I*& oPointer) {
-  iObject.Scene().RecordCall(iOp, iObject.Name());
+  iObject.Scene().RecordCall(iOp, iObject);
   if (iTarget) oPointer = iTarget->NewRef<I>();
   return S_OK;
 }
@@ -420,7 +420,7 @@ HRESULT QOBMemObject::GetInstanceComponent(QOBIPLMComponent*& oComponent) {
 }
 
 QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
-  _scene->RecordCall("GetChildrenList", Name());
+  _scene->RecordCall("GetChildrenList", *this);
   const QOBMemOptionalList<QOBMemObject*>& children = Rare().children;
   if (!children) return nullptr;
   _scene->CountElements(children->size(), "GetChildrenList", Name());
@@ -430,7 +430,7 @@ QOBListValQOBBaseUnknown_var* QOBMemObject::GetChildrenList() {
 }
 
 QOBUnicodeString QOBMemObject::GetAliasText() {
-  _scene->RecordCall("GetAliasText", Name());
+  _scene->RecordCall("GetAliasText", *this);
   return QOBUnicodeString(Rare().alias.c_str());
 }
 

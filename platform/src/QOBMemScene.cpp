@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -91,7 +92,8 @@ std::optional<QOBMemInterface> QOBMemInterfaceNamed(std::string_view iName) noex
 /// A knowledge type known to the typing services of a scene.
 class QOBMemScene::KnowledgeTypeObject final : public QOBIType {
  public:
-  explicit KnowledgeTypeObject(std::string iName) : name(std::move(iName)) {}
+  KnowledgeTypeObject(std::string iName, const QOBMemScene* iScene, std::uint32_t iPosition)
+      : name(std::move(iName)), scene(iScene), position(iPosition) {}
 
   HRESULT QueryInterface(const IID& iIID, void** oPtr) override {
     *oPtr = (iIID == CLSID_QOBBaseUnknown || iIID == IID_QOBIType) ? static_cast<QOBIType*>(this) : nullptr;
@@ -107,6 +109,10 @@ class QOBMemScene::KnowledgeTypeObject final : public QOBIType {
   }
 
   const std::string name;
+  /// The scene whose type it is, at `position` of its knowledge types; null
+  /// once it is none of a scene's (replaced, or its scene destroyed).
+  const QOBMemScene* scene;
+  const std::uint32_t position;
   ULONG refs = 1;
 
  private:
@@ -166,7 +172,10 @@ QOBMemScene::QOBMemScene(StandInTag)
 
 QOBMemScene::~QOBMemScene() {
   if (_standIn) _HandOverSurvivors();
-  for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
+  for (KnowledgeTypeObject* type : _knowledgeTypes) {
+    type->scene = nullptr;
+    type->Release();
+  }
   // The live tear-offs stand for orphans now, and free themselves.
   for (QOBMemTearOff* freed : _freeTearOffs)
     while (freed) delete std::exchange(freed, freed->_nextFree);
@@ -284,13 +293,113 @@ void QOBMemScene::_ReserveName() {
 }
 
 void QOBMemScene::AddPLMType(std::string iType, std::optional<std::string> iParent) {
-  _plmTypes[std::move(iType)] = std::move(iParent);
+  const std::uint32_t type = _NameType(iType);
+  const std::uint32_t parent = iParent ? _NameType(*iParent) : kNoType;
+  _typeParents[type] = parent;
+  _typesNumbered = false;
+}
+
+std::uint32_t QOBMemScene::_TypeNumber(std::string_view iName) const {
+  const auto where = _typeNumbers.find(iName);
+  return where == _typeNumbers.end() ? kNoType : where->second;
+}
+
+std::uint32_t QOBMemScene::_NameType(std::string_view iName) {
+  if (const std::uint32_t known = _TypeNumber(iName); known != kNoType) return known;
+  // The walk's count reaches twice the number of types.
+  if (_typeParents.size() >= INT32_MAX) throw std::length_error("a scene holds fewer than 2^31 PLM types");
+  const auto number = static_cast<std::uint32_t>(_typeParents.size());
+  // Room first, so that the type goes in everywhere or nowhere.
+  if (_typeParents.size() == _typeParents.capacity()) {
+    _typeParents.reserve(2 * _typeParents.size() + 8);
+    _typeNames.reserve(_typeParents.capacity());
+  }
+  const auto [where, added] = _typeNumbers.emplace(std::string(iName), number);
+  _typeParents.push_back(kNoType);
+  _typeNames.push_back(&where->first);
+  _typesNumbered = false;
+  return number;
+}
+
+void QOBMemScene::_NumberTypes() const {
+  const std::size_t count = _typeParents.size();
+  // The children of each type, together: those of type t at positions
+  // firsts[t] to firsts[t + 1] of `children`.
+  std::vector<std::uint32_t> firsts(count + 1, 0);
+  for (const std::uint32_t parent : _typeParents)
+    if (parent != kNoType) ++firsts[parent + 1];
+  std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+  std::vector<std::uint32_t> children(firsts[count]);
+  std::vector<std::uint32_t> filled(firsts.begin(), firsts.end() - 1);
+  for (std::uint32_t type = 0; type < count; ++type)
+    if (const std::uint32_t parent = _typeParents[type]; parent != kNoType) children[filled[parent]++] = type;
+  // Entries count from 1: a span entered at 0 is that of a type that no
+  // walk from a root reaches.
+  std::vector<TypeSpan> spans(count);
+  std::uint32_t clock = 0;
+  // Each open type with the position of its next child; `filled` is reused.
+  std::vector<std::uint32_t> open;
+  for (std::uint32_t root = 0; root < count; ++root) {
+    if (_typeParents[root] != kNoType) continue;
+    spans[root].entry = ++clock;
+    open.push_back(root);
+    filled[root] = firsts[root];
+    while (!open.empty()) {
+      const std::uint32_t type = open.back();
+      if (filled[type] == firsts[type + 1]) {
+        spans[type].exit = ++clock;
+        open.pop_back();
+        continue;
+      }
+      const std::uint32_t child = children[filled[type]++];
+      spans[child].entry = ++clock;
+      filled[child] = firsts[child];
+      open.push_back(child);
+    }
+  }
+  _typeSpans = std::move(spans);
+  _typesNumbered = true;
+}
+
+bool QOBMemScene::_DerivesThroughCycle(std::uint32_t iType, std::uint32_t iKind) const {
+  std::uint32_t type = iType;
+  for (std::size_t steps = 0; steps <= _typeParents.size() && type != kNoType; ++steps) {
+    if (type == iKind) return true;
+    type = _typeParents[type];
+  }
+  return false;
 }
 
 void QOBMemScene::SetKnowledgeTypes(const std::vector<std::string>& iNames) {
-  for (KnowledgeTypeObject* type : _knowledgeTypes) type->Release();
-  _knowledgeTypes.clear();
-  for (const std::string& name : iNames) _knowledgeTypes.push_back(new KnowledgeTypeObject(name));
+  if (iNames.size() >= UINT32_MAX / 2) throw std::length_error("a scene knows fewer than 2^31 knowledge types");
+  // Made and indexed aside, so that a failure leaves the types as they were.
+  struct Made {
+    std::vector<KnowledgeTypeObject*> types;
+    ~Made() {
+      for (KnowledgeTypeObject* type : types) {
+        type->scene = nullptr;
+        type->Release();
+      }
+    }
+  } made;
+  made.types.reserve(iNames.size());
+  std::size_t slots = 16;
+  while (3 * slots < 4 * iNames.size()) slots *= 2;
+  std::vector<NameSlot> byName(slots);
+  const std::size_t mask = slots - 1;
+  for (const std::string& name : iNames) {
+    const auto position = static_cast<std::uint32_t>(made.types.size());
+    made.types.push_back(new KnowledgeTypeObject(name, this, position));
+    const std::uint32_t hash = _HashOf(name);
+    std::size_t slot = hash & mask;
+    while (byName[slot].position != 0 &&
+           !(byName[slot].hash == hash && made.types[byName[slot].position - 1]->name == name))
+      slot = (slot + 1) & mask;
+    // The first of a name stays.
+    if (byName[slot].position == 0) byName[slot] = {position + 1, hash};
+  }
+  std::swap(_knowledgeTypes, made.types);
+  std::swap(_knowledgeByName, byName);
 }
 
 QOBMemScene::Activation::Activation(QOBMemScene& iScene) noexcept : _scene(&iScene), _outer(tInnermost) {
@@ -363,7 +472,11 @@ void QOBMemScene::_UsedAfterRelease(std::size_t iIndex, const char* iOp, bool iC
   const std::string name(_NameAt(iIndex));
   // Counted as the call on the object would be, so that calls keep their
   // numbers in both modes: one chosen by FailAt raises as chosen.
-  if (iCounted) RecordCall(iOp, name);
+  if (iCounted && ++_callCount == _nextEvent) {
+    Subject on(name);
+    on.freed = iIndex;
+    _RecordSlow(iOp, on, {});
+  }
   throw QOBPlatformError("the object \"" + name + "\" was used after its last release (at " + iOp + ")");
 }
 
@@ -388,7 +501,8 @@ void QOBMemScene::_PlanNextEvent() noexcept {
   _nextEvent = next;
 }
 
-void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg) {
+void QOBMemScene::_RecordSlow(const char* iOp, Subject iSubject, Subject iPassed) {
+  const std::string_view iOn = iSubject.name;
   // The calls a callback makes move the count on: this call keeps its own.
   const std::uint64_t call = _callCount;
   // Planned first, whatever this call raises: the plan looks past this call,
@@ -398,7 +512,9 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
   _CheckThread(iOp, iOn);
   if (_tracing) {
     const int unlocked = QOBPLMExtendedNavigationUnlocker::OpenScopes();
-    _trace.push_back(QOBMemCall{iOp, std::string(iOn), std::string(iArg), unlocked});
+    const auto [onKind, on] = _Traced(iSubject);
+    const auto [argKind, arg] = _Traced(iPassed);
+    _trace._calls.push_back({iOp, on, arg, unlocked, onKind, argKind});
   }
   if (_stoppedBy != Stop::None) _Stop(_stoppedBy, iOp, iOn);
   if (_maxCalls && call > _maxCalls) _Stop(Stop::Calls, iOp, iOn);
@@ -415,6 +531,67 @@ void QOBMemScene::_RecordSlow(const char* iOp, std::string_view iOn, std::string
     _PlanNextEvent();
     throw QOBPlatformError("platform error raised at call " + std::to_string(call) + " (" + Where(iOp, iOn) + ")");
   }
+}
+
+std::pair<QOBMemTrace::Kind, std::uint32_t> QOBMemScene::_Traced(const Subject& iSubject) {
+  using Kind = QOBMemTrace::Kind;
+  // An empty text is printed as none.
+  if (iSubject.name.empty()) return {Kind::None, 0};
+  if (Holds(iSubject.object)) return {Kind::Object, static_cast<std::uint32_t>(iSubject.object->Index())};
+  if (iSubject.freed != SIZE_MAX) return {Kind::Object, static_cast<std::uint32_t>(iSubject.freed)};
+  // A text that names an object or a type is kept as its number.
+  if (const QOBMemObject* object = Find(iSubject.name)) return {Kind::Object, static_cast<std::uint32_t>(object->Index())};
+  if (const std::uint32_t type = _TypeNumber(iSubject.name); type != kNoType) return {Kind::PLMType, type};
+  return {Kind::Text, _trace._Keep(iSubject.name)};
+}
+
+QOBMemCall QOBMemTrace::operator[](std::size_t iAt) const {
+  const Call& call = _calls[iAt];
+  return QOBMemCall{call.op, std::string(_NameOf(call.onKind, call.on)), std::string(_NameOf(call.argKind, call.arg)),
+                    call.unlocked};
+}
+
+QOBMemTrace::operator std::vector<QOBMemCall>() const { return {begin(), end()}; }
+
+bool operator==(const QOBMemTrace& iTrace, const std::vector<QOBMemCall>& iCalls) {
+  if (iTrace.size() != iCalls.size()) return false;
+  for (std::size_t i = 0; i < iCalls.size(); ++i)
+    if (iTrace[i] != iCalls[i]) return false;
+  return true;
+}
+
+std::string_view QOBMemTrace::_NameOf(Kind iKind, std::uint32_t iNumber) const noexcept {
+  switch (iKind) {
+    case Kind::Object:
+      return _scene._NameAt(iNumber);
+    case Kind::PLMType:
+      return *_scene._typeNames[iNumber];
+    case Kind::Text:
+      return *_texts[iNumber];
+    case Kind::None:
+      break;
+  }
+  return {};
+}
+
+std::uint32_t QOBMemTrace::_Keep(std::string_view iText) {
+  if (const auto known = _textNumbers.find(iText); known != _textNumbers.end()) return known->second;
+  if (_texts.size() >= UINT32_MAX) throw std::length_error("a trace keeps fewer than 2^32 texts");
+  const auto number = static_cast<std::uint32_t>(_texts.size());
+  _texts.push_back(std::make_unique<const std::string>(iText));
+  try {
+    _textNumbers.emplace(*_texts.back(), number);
+  } catch (...) {
+    _texts.pop_back();
+    throw;
+  }
+  return number;
+}
+
+void QOBMemTrace::_Clear() noexcept {
+  _calls.clear();
+  _textNumbers.clear();
+  _texts.clear();
 }
 
 void QOBMemScene::_RunEveryCalls() {
@@ -462,7 +639,7 @@ void QOBMemScene::ResetCalls() noexcept {
   _elementCount = 0;
   _stoppedBy = Stop::None;
   _workLimitReached = false;
-  _trace.clear();
+  _trace._Clear();
   _UpdateSlow();
   _PlanNextEvent();
 }
@@ -523,26 +700,34 @@ bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iOb
 std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
   if (!iPointer) return {};
   if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return std::string(object->Name());
-  for (KnowledgeTypeObject* type : _knowledgeTypes)
-    if (static_cast<QOBBaseUnknown*>(type) == iPointer) return type->name;
-  return {};
+  // Only this library makes knowledge types, and each knows its scene.
+  const auto* type = dynamic_cast<const KnowledgeTypeObject*>(iPointer);
+  return type && type->scene == this ? type->name : std::string();
 }
 
 QOBIType* QOBMemScene::KnowledgeType(std::string_view iName) const {
-  for (KnowledgeTypeObject* type : _knowledgeTypes)
-    if (type->name == iName) return type;
-  return nullptr;
+  if (_knowledgeByName.empty()) return nullptr;
+  const std::uint32_t hash = _HashOf(iName);
+  const std::size_t mask = _knowledgeByName.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const NameSlot& entry = _knowledgeByName[slot];
+    if (entry.position == 0) return nullptr;
+    KnowledgeTypeObject* type = _knowledgeTypes[entry.position - 1];
+    if (entry.hash == hash && type->name == iName) return type;
+  }
 }
 
 bool QOBMemScene::IsKindOf(const std::string& iType, const std::string& iKind) const {
-  const std::string* type = &iType;
-  // A scene with a cycle is refused by the loader; the bound keeps a cyclic
-  // hierarchy built through the C++ interface from looping.
-  for (std::size_t steps = 0; steps <= _plmTypes.size(); ++steps) {
-    if (*type == iKind) return true;
-    auto where = _plmTypes.find(*type);
-    if (where == _plmTypes.end() || !where->second) return false;
-    type = &*where->second;
-  }
-  return false;
+  if (iType == iKind) return true;
+  // A type that no type names is a root type of its own kind only.
+  const std::uint32_t type = _TypeNumber(iType);
+  const std::uint32_t kind = _TypeNumber(iKind);
+  if (type == kNoType || kind == kNoType) return false;
+  if (!_typesNumbered) _NumberTypes();
+  const TypeSpan& own = _typeSpans[type];
+  const TypeSpan& other = _typeSpans[kind];
+  // A scene with a cycle is refused by the loader; a cyclic hierarchy built
+  // through the C++ interface is walked, a bounded number of steps.
+  if (own.entry == 0) return _DerivesThroughCycle(type, kind);
+  return other.entry < own.entry && own.exit < other.exit;
 }

@@ -9,14 +9,6 @@
 #include "QOBPLMTypeH.h"
 #include "QOBVyoFrmWindow.h"
 
-namespace {
-/// The name a service's call is recorded on: the object's, none without one.
-/// A view, so that recording copies no name.
-std::string_view NameOrNone(const QOBMemObject* iObject) noexcept {
-  return iObject ? std::string_view(iObject->Name()) : std::string_view();
-}
-}  // namespace
-
 QOBVyoFrmWindow* QOBVyoFrmWindow::GetCurrentWindow() {
   QOBMemScene* scene = QOBMemScene::Current();
   if (!scene) return nullptr;
@@ -46,7 +38,7 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
   QOBMemObject* object = QOBMemObject::ForCall(iObject.Get(), "DoesObjectSupportsType");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
   const std::string typeName = scene ? scene->NameOf(iType.Get()) : std::string();
-  if (scene) scene->RecordCall("DoesObjectSupportsType", NameOrNone(object), typeName);
+  if (scene) scene->RecordCallOn("DoesObjectSupportsType", object, typeName);
   if (!object || !iType) return E_FAIL;
   bool supported = false;
   for (const std::string& name : object->Rare().supports) supported = supported || name == typeName;
@@ -68,7 +60,7 @@ HRESULT QOBPLMRepCharacteristicServices::IsOnceInstanciable(QOBIPLMComponent*& i
 QOBPLMTypeH::QOBPLMTypeH(QOBIPLMComponent* iComponent) {
   QOBMemObject* object = QOBMemObject::ForCall(iComponent, "QOBPLMTypeH");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
-  if (scene) scene->RecordCall("QOBPLMTypeH", NameOrNone(object));
+  if (scene) scene->RecordCallOn("QOBPLMTypeH", object, {});
   if (object) _name = object->Rare().plmType;
 }
 

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "QOBIPLMComponent.h"
 #include "QOBIPLMNavOccurrence.h"
 #include "QOBListPtr.h"
+#include "QOBLomTypeServices.h"
+#include "QOBPLMRepCharacteristicServices.h"
+#include "QOBPLMTypeH.h"
 #include "QOBSceneTest.h"
 #include "QOBUnicodeString.h"
 
@@ -185,6 +189,56 @@ TEST_F(HandleTest, CastsAndQueriesAllocateNothing) {
   }
   EXPECT_EQ(gAllocations - before, 0);
 }
+
+/// Traced calls whose names are far too long for a string to hold in
+/// itself: `call` makes one on `object`, named so, or passes such names.
+struct TracedCase {
+  const char* name;
+  void (*call)(QOBMemObject& object);
+};
+
+class TracedCallTest : public QOBSceneTest, public ::testing::WithParamInterface<TracedCase> {};
+
+// A traced call keeps numbers, not copies of its names: a thousand calls
+// allocate as the trace grows, a few times, and not once each.
+TEST_P(TracedCallTest, CopiesNoName) {
+  if (!CountsThePlatformsAllocations()) GTEST_SKIP() << "the platform's allocations are not counted here";
+  const std::string longName(4096, 'n');
+  QOBMemObject& object = Add(longName, {Component});
+  scene.AddPLMType(longName + "Kind", std::nullopt);
+  scene.AddPLMType(longName + "Type", longName + "Kind");
+  scene.SetTracing(true);
+  // The first call of each kind makes what every later one reads.
+  GetParam().call(object);
+  const long before = gAllocations;
+  for (int i = 0; i < 1000; ++i) GetParam().call(object);
+  EXPECT_LT(gAllocations - before, 50);
+  EXPECT_GE(scene.Trace().back().on.size() + scene.Trace().back().arg.size(), longName.size()) << "names read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TracedCallTest,
+    ::testing::Values(TracedCase{"OnAnObject",
+                                 [](QOBMemObject& iObject) {
+                                   QOBIPLMComponent* component = iObject.As<QOBIPLMComponent>();
+                                   unsigned char once = 0;
+                                   QOBPLMRepCharacteristicServices::IsOnceInstanciable(component, once);
+                                 }},
+                      TracedCase{"PassingPLMTypes",
+                                 [](QOBMemObject& iObject) {
+                                   static const QOBPLMTypeH type((std::string(iObject.Name()) + "Type").c_str(),
+                                                                 QOBPLMRepositoryName_Null);
+                                   static const QOBPLMTypeH kind((std::string(iObject.Name()) + "Kind").c_str(),
+                                                                 QOBPLMRepositoryName_Null);
+                                   QOBPLMTypeDescriptor::IsKindOf(type, kind);
+                                 }},
+                      TracedCase{"PassingATextThatNamesNothing",
+                                 [](QOBMemObject& iObject) {
+                                   static const std::string unknown = std::string(iObject.Name()) + "None";
+                                   QOBIType_var type;
+                                   QOBLomTypeProtectedServices::RetrieveKnowledgeType(unknown.c_str(), type);
+                                 }}),
+    [](const auto& iInfo) { return std::string(iInfo.param.name); });
 
 class ListTest : public QOBSceneTest {};
 

@@ -320,7 +320,7 @@ void PrintAppend(const QOBBrowseAppend& iAppend, const QOBBrowseAppends& iAppend
 
 class CallsPart final : public QOBBrowsePart {
  public:
-  CallsPart(const std::vector<QOBMemCall>& iCalls, std::shared_ptr<const QOBBrowseAppends> iAppends,
+  CallsPart(const QOBMemTrace& iCalls, std::shared_ptr<const QOBBrowseAppends> iAppends,
             const QOBBrowseNameLists& iLists)
       : _calls(iCalls), _appends(std::move(iAppends)), _lists(iLists) {}
 
@@ -357,7 +357,7 @@ class CallsPart final : public QOBBrowsePart {
   }
 
  private:
-  const std::vector<QOBMemCall>& _calls;
+  const QOBMemTrace& _calls;
   std::shared_ptr<const QOBBrowseAppends> _appends;
   const QOBBrowseNameLists& _lists;
 };
@@ -389,7 +389,7 @@ class AppendsPart final : public QOBBrowsePart {
 };
 }  // namespace
 
-std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const std::vector<QOBMemCall>& iCalls,
+std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const QOBMemTrace& iCalls,
                                                         std::shared_ptr<const QOBBrowseAppends> iAppends,
                                                         const QOBBrowseNameLists& iLists) {
   return std::make_unique<CallsPart>(iCalls, std::move(iAppends), iLists);

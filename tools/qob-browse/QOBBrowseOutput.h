@@ -136,7 +136,7 @@ class QOBBrowseNameLists {
 /// The trace of calls (which must outlive the part), numbered in text as
 /// --fail-at counts them, with each of `iAppends` shown after the call it
 /// followed.
-std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const std::vector<QOBMemCall>& iCalls,
+std::unique_ptr<const QOBBrowsePart> QOBBrowseCallsPart(const QOBMemTrace& iCalls,
                                                         std::shared_ptr<const QOBBrowseAppends> iAppends,
                                                         const QOBBrowseNameLists& iLists);
 /// The appends, in JSON; in text they are shown among the calls.

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "QOBFrmLayout.h"
@@ -34,6 +35,100 @@ struct QOBMemCall {
 
   /// Same operation, object, argument and scope count.
   friend bool operator==(const QOBMemCall&, const QOBMemCall&) = default;
+};
+
+class QOBMemScene;
+
+/// The calls recorded in a scene's trace (QOBMemScene::Trace), read as
+/// QOBMemCall values. A recorded call keeps numbers, not names: the object
+/// it is on, a PLM type, or a text kept once for all the calls that pass
+/// it. So a call costs the same few bytes whatever the names, and each
+/// QOBMemCall is made, names and all, when it is read. Valid while the
+/// scene lives; it reads the names the scene has then (an object freed
+/// since keeps its name).
+class QOBPLATFORM_EXPORT QOBMemTrace {
+ public:
+  /// Reads the calls in order, each made as it is reached.
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = QOBMemCall;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = QOBMemCall;
+
+    const_iterator() = default;
+    QOBMemCall operator*() const { return (*_trace)[_at]; }
+    const_iterator& operator++() noexcept {
+      ++_at;
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      const_iterator before = *this;
+      ++_at;
+      return before;
+    }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+   private:
+    friend class QOBMemTrace;
+    const_iterator(const QOBMemTrace& iTrace, std::size_t iAt) noexcept : _trace(&iTrace), _at(iAt) {}
+    const QOBMemTrace* _trace = nullptr;
+    std::size_t _at = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = QOBMemCall;
+  using size_type = std::size_t;
+
+  QOBMemTrace(const QOBMemTrace&) = delete;
+  QOBMemTrace& operator=(const QOBMemTrace&) = delete;
+
+  /// The number of calls recorded.
+  std::size_t size() const noexcept { return _calls.size(); }
+  /// Whether no call is recorded.
+  bool empty() const noexcept { return _calls.empty(); }
+  /// The `iAt`-th call recorded, from 0, with its names.
+  QOBMemCall operator[](std::size_t iAt) const;
+  /// The first call recorded; there must be one.
+  QOBMemCall front() const { return (*this)[0]; }
+  /// The last call recorded; there must be one.
+  QOBMemCall back() const { return (*this)[_calls.size() - 1]; }
+  const_iterator begin() const noexcept { return {*this, 0}; }
+  const_iterator end() const noexcept { return {*this, _calls.size()}; }
+  /// All the calls, with their names.
+  operator std::vector<QOBMemCall>() const;
+  /// Whether the calls are those of `iCalls`, in order.
+  friend QOBPLATFORM_EXPORT bool operator==(const QOBMemTrace& iTrace, const std::vector<QOBMemCall>& iCalls);
+
+ private:
+  friend class QOBMemScene;
+  /// What a recorded call is on or about.
+  enum class Kind : std::uint8_t { None, Object, PLMType, Text };
+  /// One recorded call: the operation's name (a literal that outlives the
+  /// scene) and two numbers of the kinds given.
+  struct Call {
+    const char* op;
+    std::uint32_t on;
+    std::uint32_t arg;
+    std::int32_t unlocked;
+    Kind onKind;
+    Kind argKind;
+  };
+
+  explicit QOBMemTrace(const QOBMemScene& iScene) noexcept : _scene(iScene) {}
+  /// The name that `iNumber` of `iKind` stands for.
+  std::string_view _NameOf(Kind iKind, std::uint32_t iNumber) const noexcept;
+  /// The number of the text `iText` among `_texts`, kept now if it is new.
+  std::uint32_t _Keep(std::string_view iText);
+  /// Forgets the calls and the texts.
+  void _Clear() noexcept;
+
+  const QOBMemScene& _scene;
+  std::vector<Call> _calls;
+  /// The texts that calls pass and that are no object's or type's name, each
+  /// once, in the order first passed; `_textNumbers` finds them.
+  std::vector<std::unique_ptr<const std::string>> _texts;
+  std::unordered_map<std::string_view, std::uint32_t> _textNumbers;
 };
 
 /// Reference counts and live lists of a scene at one moment.
@@ -258,12 +353,18 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   /// every call has more to do (tracing, a reached limit, a destroyed scene,
   /// a debug build's thread check) each is planned as the next one.
   void RecordCall(const char* iOp, std::string_view iOn = {}, std::string_view iArg = {}) {
-    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn, iArg);
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, Subject(iOn), Subject(iArg));
   }
   /// RecordCall for a call on `iOn`, whose name is read only when the call
   /// has more to do than counting.
   void RecordCall(const char* iOp, const QOBMemObject& iOn) {
-    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn.Name(), {});
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, Subject(iOn), {});
+  }
+  /// RecordCall for a call on `iOn` (none for null) that passes the text
+  /// `iArg`; the object's name is read only when the call has more to do
+  /// than counting.
+  void RecordCallOn(const char* iOp, const QOBMemObject* iOn, std::string_view iArg) {
+    if (++_callCount == _nextEvent) [[unlikely]] _RecordSlow(iOp, iOn ? Subject(*iOn) : Subject(), Subject(iArg));
   }
   /// Counts the `iCount` elements that a listing (`iOp` on `iOn`, already
   /// recorded) is about to hand out; raises QOBPlatformError, counting
@@ -316,8 +417,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   void EveryCalls(std::uint64_t iInterval, std::function<void()> iCallback);
   /// Turns recording of the trace on or off.
   void SetTracing(bool iOn) noexcept;
-  /// The calls recorded so far.
-  const std::vector<QOBMemCall>& Trace() const noexcept { return _trace; }
+  /// The calls recorded so far (read as QOBMemCall values; see QOBMemTrace).
+  const QOBMemTrace& Trace() const noexcept { return _trace; }
   /// Forgets the calls, queries and elements counted and recorded so far,
   /// and whether the work limit was reached; the limits and callbacks stay.
   void ResetCalls() noexcept;
@@ -352,6 +453,7 @@ class QOBPLATFORM_EXPORT QOBMemScene {
  private:
   friend class QOBMemObject;
   friend class QOBMemTearOff;
+  friend class QOBMemTrace;
   class KnowledgeTypeObject;
   struct FrameObjects;
   struct ThreadCheck;
@@ -377,7 +479,21 @@ class QOBPLATFORM_EXPORT QOBMemScene {
     _elementCount += iElements;
     return true;
   }
-  void _RecordSlow(const char* iOp, std::string_view iOn, std::string_view iArg);
+  /// What a call is on or passes, as it is recorded: a text, and the
+  /// object it names when it is known to be one.
+  struct Subject {
+    Subject() = default;
+    explicit Subject(std::string_view iText) noexcept : name(iText) {}
+    explicit Subject(const QOBMemObject& iObject) noexcept : name(iObject.Name()), object(&iObject) {}
+    std::string_view name;
+    const QOBMemObject* object = nullptr;
+    /// The position of an object of the scene that is gone (named `name`).
+    std::size_t freed = SIZE_MAX;
+  };
+  void _RecordSlow(const char* iOp, Subject iOn, Subject iArg);
+  /// How the trace keeps `iSubject`: by the number of the object or PLM
+  /// type it names, or as a kept text.
+  std::pair<QOBMemTrace::Kind, std::uint32_t> _Traced(const Subject& iSubject);
   [[noreturn]] void _ElementsOver(std::size_t iCount, const char* iOp, std::string_view iOn);
   [[noreturn]] void _Stop(Stop iBound, const char* iOp, std::string_view iOn);
   void _CheckThread(const char* iOp, std::string_view iOn) const;
@@ -436,8 +552,45 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::vector<NameSlot> _byName;
   /// The names of the objects freed while the scene lives, by position.
   std::map<std::size_t, std::string> _freedNames;
-  std::map<std::string, std::optional<std::string>, std::less<>> _plmTypes;
+  /// A hash of names that finds a std::string key from a std::string_view.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view iName) const noexcept { return std::hash<std::string_view>{}(iName); }
+  };
+  /// No PLM type.
+  static constexpr std::uint32_t kNoType = UINT32_MAX;
+  /// Where a PLM type lies in the depth-first walk of the type forest: the
+  /// walk's count when it enters the type and when it leaves it. A type
+  /// derives from another when the other's span holds its own.
+  struct TypeSpan {
+    std::uint32_t entry = 0;
+    std::uint32_t exit = 0;
+  };
+  /// The number of the PLM type named `iName`, or kNoType.
+  std::uint32_t _TypeNumber(std::string_view iName) const;
+  /// The number of the PLM type named `iName`, which is made a root type
+  /// when it is new.
+  std::uint32_t _NameType(std::string_view iName);
+  /// Walks the type forest anew, for `_typeSpans`.
+  void _NumberTypes() const;
+  /// Whether type `iType` derives from `iKind` through a chain that reaches
+  /// no root (a cycle made through the C++ interface), step by step.
+  bool _DerivesThroughCycle(std::uint32_t iType, std::uint32_t iKind) const;
+
+  /// The PLM types by number, in the order first named: each one's parent,
+  /// kNoType for a root; and each one's name, the key in `_typeNumbers`.
+  std::vector<std::uint32_t> _typeParents;
+  std::vector<const std::string*> _typeNames;
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> _typeNumbers;
+  /// Each PLM type's span, made at the first question after the hierarchy
+  /// changed; none for a type whose chain reaches no root.
+  mutable std::vector<TypeSpan> _typeSpans;
+  mutable bool _typesNumbered = true;
   std::vector<KnowledgeTypeObject*> _knowledgeTypes;
+  /// The knowledge types by name, as `_byName` holds the objects (the
+  /// position in `_knowledgeTypes` plus one, and the name's hash): the first
+  /// of each name only.
+  std::vector<NameSlot> _knowledgeByName;
   std::uint64_t _failAt = 0;
   std::uint64_t _callbackAt = 0;
   std::function<void()> _callback;
@@ -449,7 +602,7 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   Stop _stoppedBy = Stop::None;
   bool _workLimitReached = false;
   bool _tracing = false;
-  std::vector<QOBMemCall> _trace;
+  QOBMemTrace _trace{*this};
   long _liveLists = 0;
   std::unique_ptr<FrameObjects> _frameObjects;
   /// Made with the scene, so that its destructor cannot fail to hand the
