@@ -24,6 +24,7 @@
 
 #include "QOBBrowseCommands.h"
 #include "QOBBrowseGraph.h"
+#include "QOBBrowseOutOfMemory.h"
 #include "QOBSafeText.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
@@ -115,6 +116,7 @@ Exit status:
   3  references, lists or unlocker scopes are not balanced after the command
   4  the work limit was reached (--max-calls); what was found is printed
   5  the output could not be written
+  6  out of memory
 
 Environment:
   SHADDING_ODT_MODE  when set, to any value, occurrence walks of shade leave
@@ -252,7 +254,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
 
   QOBSceneFile scene;
   try {
-    scene = iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
+    scene = QOBBrowseInPhase(QOBBrowsePhase::kLoading, [&] {
+      return iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
+    });
   } catch (const QOBSceneError& e) {
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
@@ -275,7 +279,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");
   if (!options.graph.empty()) {
-    if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
+    const std::string failed =
+        QOBBrowseInPhase(QOBBrowsePhase::kDrawing, [&] { return QOBBrowseWriteGraph(session, options.graph); });
+    if (!failed.empty()) {
       Refuse(oErr, failed);
       return QOBBrowseOutputFailed;
     }
@@ -287,7 +293,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
 /// outcome, said in one line.
 int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
   errno = 0;
-  oOut.flush();
+  QOBBrowseInPhase(QOBBrowsePhase::kPrinting, [&] { oOut.flush(); });
   if (oOut) return iStatus;
   const int error = errno;
   Refuse(oErr, std::string("cannot write the output") + (error ? std::string(": ") + std::strerror(error) : ""));
@@ -299,6 +305,14 @@ int QOBBrowseMain(int argc, const char* const* argv, std::ostream& oOut, std::os
                   const QOBBrowseSceneLoader& iLoad) {
   try {
     return Written(Main(argc, argv, oOut, oErr, iLoad), oOut, oErr);
+  } catch (const QOBBrowseOutOfMemoryError& e) {
+    // By now the scene and the output are gone, and their memory with them.
+    QOBBrowseSayOutOfMemory(oErr, e);
+    return QOBBrowseOutOfMemory;
+  } catch (const std::bad_alloc&) {
+    // Between the phases: the session being set up, a message being made.
+    QOBBrowseSayOutOfMemory(oErr, QOBBrowseOutOfMemoryError(QOBBrowsePhase::kRunning));
+    return QOBBrowseOutOfMemory;
   } catch (const std::exception& e) {
     // Nothing should get here; if something does, say what rather than abort.
     Refuse(oErr, std::string("internal error: ") + e.what());
