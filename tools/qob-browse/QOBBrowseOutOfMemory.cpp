@@ -1,5 +1,6 @@
 #include "QOBBrowseOutOfMemory.h"
 
+#include <atomic>
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -16,6 +17,23 @@
 
 namespace {
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+
+/// Enough for what allocates where it cannot raise (the JSON library's
+/// destructors, the argument parser's look-ups) when nothing else is left.
+constexpr std::size_t kReserveBytes = std::size_t{64} << 10;
+
+/// The reserve, while a run holds one and no allocation has failed.
+std::atomic<void*> gReserve{nullptr};
+
+/// The new-handler while a reserve is held. The first allocation that finds
+/// no memory gets the reserve's and is tried again: it may be one that
+/// cannot raise. The next raises, and what unwinds then has the room of the
+/// reserve, unless the allocation that took it filled it.
+void ReleaseReserve() {
+  void* const reserve = gReserve.exchange(nullptr);
+  if (!reserve) throw std::bad_alloc();
+  ::operator delete(reserve);
+}
 
 std::size_t PeakBytes() noexcept {
 #if defined(_WIN32)
@@ -43,6 +61,30 @@ const char* ReferencesSaid(QOBBrowseReferencesKnown iReferences) noexcept {
   return "";
 }
 }  // namespace
+
+QOBBrowseMemoryReserve::QOBBrowseMemoryReserve() {
+  void* const reserve = ::operator new(kReserveBytes);
+  void* expected = nullptr;
+  if (!gReserve.compare_exchange_strong(expected, reserve)) {
+    ::operator delete(reserve);
+    return;
+  }
+  _owner = true;
+  _previous = std::set_new_handler(ReleaseReserve);
+}
+
+QOBBrowseMemoryReserve::~QOBBrowseMemoryReserve() {
+  if (!_owner) return;
+  std::set_new_handler(_previous);
+  ::operator delete(gReserve.exchange(nullptr));
+}
+
+void QOBBrowseMakeRoomFor(std::size_t iBytes) {
+  // Called as a function, not through a new-expression, so that the
+  // compiler cannot leave the allocation out.
+  void* volatile room = ::operator new(iBytes);
+  ::operator delete(room);
+}
 
 std::size_t QOBBrowseMegabytesInUse() noexcept { return (PeakBytes() + kMegabyte - 1) / kMegabyte; }
 

@@ -9,6 +9,7 @@
 
 /// The phases of a run that out of memory names.
 namespace QOBBrowsePhase {
+inline constexpr const char* kReading = "reading the command line";
 inline constexpr const char* kLoading = "loading the scene";
 inline constexpr const char* kRunning = "running the command";
 inline constexpr const char* kPrinting = "printing the output";
@@ -48,6 +49,30 @@ decltype(auto) QOBBrowseInPhase(const char* iPhase, Work&& iWork) {
     throw QOBBrowseOutOfMemoryError(iPhase);
   }
 }
+
+/// Memory held back for a run that runs out: the first allocation that
+/// finds no memory while it lives is given the reserve's, and the next
+/// raises. Code that allocates where it cannot raise (destructors of the
+/// JSON library, the argument parser) then finds room, whether it is the
+/// first to find none or runs as the failure unwinds. One run at a time
+/// holds it; a run that starts while another holds it goes without.
+class QOBBrowseMemoryReserve {
+ public:
+  /// Raises std::bad_alloc if the reserve cannot be had.
+  QOBBrowseMemoryReserve();
+  ~QOBBrowseMemoryReserve();
+  QOBBrowseMemoryReserve(const QOBBrowseMemoryReserve&) = delete;
+  QOBBrowseMemoryReserve& operator=(const QOBBrowseMemoryReserve&) = delete;
+
+ private:
+  bool _owner = false;
+  std::new_handler _previous = nullptr;
+};
+
+/// Makes sure that `iBytes` can be had, by having them once: raises
+/// std::bad_alloc if they cannot. For code that must not meet memory
+/// running out (it allocates where it cannot raise) and needs at most that.
+void QOBBrowseMakeRoomFor(std::size_t iBytes);
 
 /// The most memory the process has held so far, in megabytes, rounded up
 /// (its peak resident size); 0 where the system does not say. Allocates
