@@ -14,9 +14,9 @@
 #include "QOBMemoryScenes.h"
 #include "QOBTestFolder.h"
 
+// An address-space limit is set with ulimit, on POSIX systems only.
 #if !defined(_WIN32)
 #include <sys/wait.h>
-#endif
 
 namespace {
 struct Case {
@@ -86,9 +86,6 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "an address-space limit is set with ulimit, on POSIX systems only";
-#else
   if (QOBSanitized()) GTEST_SKIP() << "a sanitizer reserves large address spaces; no limit leaves it room";
   const Outcome whole = BrowseScene(0);
   ASSERT_EQ(whole.status, 0) << whole.err;
@@ -118,7 +115,6 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
     if (match.size() > 1) phases.insert(match[1].str());
   }
   for (const std::string& phase : GetParam().phases) EXPECT_TRUE(phases.count(phase)) << "no limit ran out " << phase;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,3 +125,4 @@ INSTANTIATE_TEST_SUITE_P(
                            {"running the command"}}),
     [](const ::testing::TestParamInfo<Case>& iInfo) { return std::string(iInfo.param.name); });
 }  // namespace
+#endif
