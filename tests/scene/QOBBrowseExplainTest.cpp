@@ -161,7 +161,7 @@ TEST(HelpTest, NamesTheStatusesTheEnvironmentAndExamplesThatRun) {
   const Outcome run = Browse({"--help"});
   ASSERT_EQ(run.status, 0);
   for (const char* status : {"0  done", "1  the command line", "2  the scene is refused", "3  references",
-                             "4  the work limit", "5  the output could not be written"})
+                             "4  the work limit", "5  the output could not be written", "6  out of memory"})
     EXPECT_NE(run.out.find(status), std::string::npos) << status;
   EXPECT_NE(run.out.find("SHADDING_ODT_MODE"), std::string::npos);
   std::istringstream lines(run.out.substr(run.out.find("Examples:")));

@@ -24,6 +24,7 @@
 
 #include "QOBBrowseCommands.h"
 #include "QOBBrowseGraph.h"
+#include "QOBBrowseOutOfMemory.h"
 #include "QOBSafeText.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
@@ -115,6 +116,7 @@ Exit status:
   3  references, lists or unlocker scopes are not balanced after the command
   4  the work limit was reached (--max-calls); what was found is printed
   5  the output could not be written
+  6  out of memory
 
 Environment:
   SHADDING_ODT_MODE  when set, to any value, occurrence walks of shade leave
@@ -187,8 +189,19 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   return what + " " + SeeHelp(iApp);
 }
 
+/// What the argument parser may need of the heap for `argv`, generously:
+/// it copies each argument a few times over.
+std::size_t ParserRoom(int argc, const char* const* argv) {
+  std::size_t bytes = std::size_t{256} << 10;
+  for (int i = 1; i < argc; ++i) bytes += 16 * (std::strlen(argv[i]) + 64);
+  return bytes;
+}
+
+/// The run, up to the flush of the output. `oPhase` follows the phases that
+/// raise no QOBBrowseOutOfMemoryError of their own: reading the command line,
+/// then running the command.
 int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
-         const QOBBrowseSceneLoader& iLoad) {
+         const QOBBrowseSceneLoader& iLoad, const char*& oPhase) {
   CLI::App app{"Loads a scene into the in-memory platform and runs one operation of the library on it.", "qob-browse"};
   app.set_version_flag("--version", "qob-browse " QOB_BROWSE_VERSION, "print the version of the package and stop");
   app.footer(kHelpFooter);
@@ -234,6 +247,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   }
   RefuseOptionsAsValues(app);
 
+  // The argument parser allocates in places where it cannot raise: the
+  // memory it may need must be there before it starts.
+  QOBBrowseInPhase(QOBBrowsePhase::kReading, [&] { QOBBrowseMakeRoomFor(ParserRoom(argc, argv)); });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -254,12 +270,15 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
 
   QOBSceneFile scene;
   try {
-    scene = iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
+    scene = QOBBrowseInPhase(QOBBrowsePhase::kLoading, [&] {
+      return iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
+    });
   } catch (const QOBSceneError& e) {
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
   }
 
+  oPhase = QOBBrowsePhase::kRunning;
   // Progress shows on a terminal only, where it can be erased again.
   if (&oErr == &std::cerr && IsTerminal(stderr)) options.progress = &oErr;
   const CLI::App* chosen = app.get_subcommands().front();
@@ -277,7 +296,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
                      " calls was reached; give a higher one with --max-calls N");
   if (!options.graph.empty()) {
-    if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
+    const std::string failed =
+        QOBBrowseInPhase(QOBBrowsePhase::kDrawing, [&] { return QOBBrowseWriteGraph(session, options.graph); });
+    if (!failed.empty()) {
       Refuse(oErr, failed);
       return QOBBrowseOutputFailed;
     }
@@ -289,7 +310,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
 /// outcome, said in one line.
 int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
   errno = 0;
-  oOut.flush();
+  QOBBrowseInPhase(QOBBrowsePhase::kPrinting, [&] { oOut.flush(); });
   if (oOut) return iStatus;
   const int error = errno;
   Refuse(oErr, std::string("cannot write the output") + (error ? std::string(": ") + std::strerror(error) : ""));
@@ -299,8 +320,17 @@ int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
 
 int QOBBrowseMain(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
                   const QOBBrowseSceneLoader& iLoad) {
+  const char* phase = QOBBrowsePhase::kReading;
   try {
-    return Written(Main(argc, argv, oOut, oErr, iLoad), oOut, oErr);
+    const QOBBrowseMemoryReserve reserve;
+    return Written(Main(argc, argv, oOut, oErr, iLoad, phase), oOut, oErr);
+  } catch (const QOBBrowseOutOfMemoryError& e) {
+    // By now the scene and the output are gone, and their memory with them.
+    QOBBrowseSayOutOfMemory(oErr, e);
+    return QOBBrowseOutOfMemory;
+  } catch (const std::bad_alloc&) {
+    QOBBrowseSayOutOfMemory(oErr, QOBBrowseOutOfMemoryError(phase));
+    return QOBBrowseOutOfMemory;
   } catch (const std::exception& e) {
     // Nothing should get here; if something does, say what rather than abort.
     Refuse(oErr, std::string("internal error: ") + e.what());

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "QOBBrowseOutOfMemory.h"
 #include "QOBBrowsePicture.h"
 #include "QOBSceneRelations.h"
 #include "QOBSafeText.h"
@@ -476,16 +477,13 @@ std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& 
   // Graphviz recurses along the picture's paths; it runs on a stack sized
   // as the walks' are, not on the calling thread's, which may be small.
   std::string failed;
-  try {
-    ioSession.OnWalkStack([&] {
-      const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-      const LayoutKind layout = LayoutOf(LayoutSize(picture));
-      const GraphPtr graph = Build(ioSession, picture, *format, layout);
-      failed = Render(graph.get(), layout, *format, iPath);
-    });
-  } catch (const QOBBrowseArgumentError& e) {
-    // No thread with that stack could be had: the picture is not made.
-    return "--graph: " + std::string(e.what());
-  }
+  ioSession.OnWalkStack(
+      [&] {
+        const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
+        const LayoutKind layout = LayoutOf(LayoutSize(picture));
+        const GraphPtr graph = Build(ioSession, picture, *format, layout);
+        failed = Render(graph.get(), layout, *format, iPath);
+      },
+      QOBBrowsePhase::kDrawing);
   return failed;
 }

@@ -179,14 +179,11 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
   if (_options.strict) Scene().SetStrict(true);
   int status = QOBBrowseDone;
-  OnWalkStack([&] {
-    status = _RunHere(iCommand);
-    Print(oOut);
-  });
+  OnWalkStack([&] { status = _RunAndPrintHere(iCommand, oOut); }, QOBBrowsePhase::kRunning);
   return status;
 }
 
-void QOBBrowseSession::OnWalkStack(const std::function<void()>& iWork) {
+void QOBBrowseSession::OnWalkStack(const std::function<void()>& iWork, const char* iPhase) {
   // The work runs on a thread of its own whose stack fits the deepest walk
   // the scene allows, whatever the stack of the calling thread is. A walk
   // takes an object onto its path at most once, or, on a strict platform,
@@ -198,10 +195,22 @@ void QOBBrowseSession::OnWalkStack(const std::function<void()>& iWork) {
     if (levels > (std::numeric_limits<std::size_t>::max() - budget.base) / budget.perLevel) continue;
     if (RunOnStackOf(budget.base + levels * budget.perLevel, iWork)) return;
   }
-  const std::size_t least = kStackBudgets[std::size(kStackBudgets) - 1].base +
-                            levels * kStackBudgets[std::size(kStackBudgets) - 1].perLevel;
-  throw QOBBrowseArgumentError("cannot reserve the " + std::to_string((least >> 20) + 1) +
-                               " MiB of stack that a walk " + std::to_string(levels) + " levels deep needs");
+  // Not even the least stack a walk of this depth needs could be had.
+  throw QOBBrowseOutOfMemoryError(iPhase);
+}
+
+int QOBBrowseSession::_RunAndPrintHere(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
+  const char* phase = QOBBrowsePhase::kRunning;
+  try {
+    const int status = _RunHere(iCommand);
+    phase = QOBBrowsePhase::kPrinting;
+    Print(oOut);
+    return status;
+  } catch (const QOBBrowseOutOfMemoryError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw QOBBrowseOutOfMemoryError(phase, _references);
+  }
 }
 
 int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCommand) {
@@ -221,7 +230,14 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
     scene.EveryCalls(_options.trace ? 1 : kCallsBetweenProgress, [this] { _OnCall(); });
   const QOBMemSnapshot before = scene.Snapshot();
   const int scopesBefore = QOBPLMExtendedNavigationUnlocker::OpenScopes();
-  iCommand(*this);
+  // A command that runs out of memory has unwound what it held: the
+  // references are counted all the same, for the line that says so.
+  bool outOfMemory = false;
+  try {
+    iCommand(*this);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
   const int scopesOpen = QOBPLMExtendedNavigationUnlocker::OpenScopes() - scopesBefore;
   scene.FailAt(0);
   scene.LimitWork(0, 0);
@@ -229,7 +245,16 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   // The lists the command watched are gone with it.
   _watched.clear();
   _ShowProgress(true);
+  if (outOfMemory) {
+    // Nothing of the trace is printed now: its memory makes room to count
+    // the references.
+    scene.ResetCalls();
+    _appends = {};
+  }
   const QOBMemBalance balance = scene.BalanceSince(before);
+  _references = balance.balanced && scopesOpen == 0 ? QOBBrowseReferencesKnown::Balanced
+                                                    : QOBBrowseReferencesKnown::Unbalanced;
+  if (outOfMemory) throw QOBBrowseOutOfMemoryError(QOBBrowsePhase::kRunning, _references);
   _stopped = _raised && scene.WorkLimitReached();
   if (_stopped)
     _output["stopped"] = "work limit of " + std::to_string(maxCalls) + " calls reached";

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "QOBBrowseOutOfMemory.h"
 #include "QOBBrowseOutput.h"
 #include "QOBIPLMComponent.h"
 #include "QOBListPtr.h"
@@ -31,6 +32,8 @@ enum QOBBrowseStatus : int {
   QOBBrowseStopped = 4,
   /// The output could not be written.
   QOBBrowseOutputFailed = 5,
+  /// Memory ran out (QOBBrowseOutOfMemoryError); said in one line.
+  QOBBrowseOutOfMemory = 6,
 };
 
 /// The options every command takes.
@@ -105,7 +108,9 @@ class QOBBrowseSession {
   /// bounding) the platform calls it makes, then adds `stopped` or `raised`,
   /// `callCount`, `references` and `calls` to the output. The command must
   /// have released everything it received when it returns. Returns the exit
-  /// status. QOBBrowseArgumentError passes through.
+  /// status. QOBBrowseArgumentError passes through; memory running out is
+  /// raised as QOBBrowseOutOfMemoryError, naming the phase (running or
+  /// printing) and, once the command has returned, its references.
   ///
   /// The walks of the library recurse once per level of the structure. The
   /// command runs on a thread whose stack fits the deepest walk the scene
@@ -117,8 +122,9 @@ class QOBBrowseSession {
   /// the command's, and waits for it; what it raises is raised here. Work
   /// that follows the scene's structure after the command (the picture of
   /// --graph) runs so, whatever the stack of the calling thread is.
-  /// QOBBrowseArgumentError when no such thread can be had.
-  void OnWalkStack(const std::function<void()>& iWork);
+  /// When no such thread can be had, QOBBrowseOutOfMemoryError naming
+  /// `iPhase`, the phase of the run that the work is.
+  void OnWalkStack(const std::function<void()>& iWork, const char* iPhase);
 
   /// Follows an output list of the command, named `iKey` as in the output:
   /// its entries count in the progress of a long run, and with --trace each
@@ -153,6 +159,8 @@ class QOBBrowseSession {
 
  private:
   int _RunHere(const std::function<void(QOBBrowseSession&)>& iCommand);
+  /// Runs the command and prints its output, here.
+  int _RunAndPrintHere(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut);
   /// Shows how far the run is, on the progress stream, once it has run a
   /// second; `iDone` erases what was shown.
   void _ShowProgress(bool iDone);
@@ -172,6 +180,8 @@ class QOBBrowseSession {
   std::optional<std::string> _raised;
   bool _stopped = false;
   bool _failAtBeyond = false;
+  /// What the references came to, once the command has returned.
+  QOBBrowseReferencesKnown _references = QOBBrowseReferencesKnown::No;
   /// A list the command follows: its size and entries, and how many of
   /// them are noted already.
   struct Watched {
