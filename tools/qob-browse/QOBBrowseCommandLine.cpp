@@ -271,9 +271,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   }
   if (session.FailAtBeyond())
     Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
-  if (session.Stopped())
-    Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
-                     " calls was reached; give a higher one with --max-calls N");
+  if (session.Stopped()) Refuse(oErr, session.StopMessage());
   if (!options.graph.empty()) {
     if (const std::string failed = QOBBrowseWriteGraph(session, options.graph); !failed.empty()) {
       Refuse(oErr, failed);
@@ -283,12 +281,20 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   return status;
 }
 
+/// Whether a run that ends with `iStatus` wrote to standard output: a
+/// command that ran (done, unbalanced, stopped) prints its outputs, and the
+/// help and the version end as done. A refused command line or scene
+/// prints nothing, and keeps its status whatever the output is.
+bool PrintedOutput(int iStatus) {
+  return iStatus == QOBBrowseDone || iStatus == QOBBrowseUnbalanced || iStatus == QOBBrowseStopped;
+}
+
 /// Flushes what the command printed; a failure to write it is the run's
 /// outcome, said in one line.
 int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
   errno = 0;
   oOut.flush();
-  if (oOut) return iStatus;
+  if (oOut || !PrintedOutput(iStatus)) return iStatus;
   const int error = errno;
   Refuse(oErr, std::string("cannot write the output") + (error ? std::string(": ") + std::strerror(error) : ""));
   return QOBBrowseOutputFailed;
