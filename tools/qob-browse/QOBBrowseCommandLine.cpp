@@ -156,7 +156,39 @@ std::vector<std::string> OptionNames(const CLI::App& iApp) {
 }
 
 /// The option an error of the argument parser names first ("--fail-at: ...").
-std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0, iMessage.find(": ")); }
+std::string OptionNamed(const std::string& iMessage) { return QOBSafeText(iMessage.substr(0, iMessage.find(": "))); }
+
+/// An error of the argument parser in its own words, each word safe text
+/// and cut as a name is: the words may quote the command line.
+std::string SafeWords(const std::string& iMessage) {
+  std::string safe;
+  std::size_t start = 0;
+  for (std::size_t space = iMessage.find(' '); start <= iMessage.size(); space = iMessage.find(' ', start)) {
+    const std::size_t end = space == std::string::npos ? iMessage.size() : space;
+    safe += QOBSafeText(std::string_view(iMessage).substr(start, end - start));
+    if (space == std::string::npos) break;
+    safe += ' ';
+    start = space + 1;
+  }
+  return safe;
+}
+
+/// `--json=abc`: the parser's "Could not convert: --json = abc" for a flag,
+/// which takes no value.
+std::string FlagWithValue(const CLI::App& iApp, const std::string& iMessage) {
+  constexpr std::string_view kPrefix = "Could not convert: ";
+  const std::size_t equals = iMessage.find(" = ");
+  if (!iMessage.starts_with(kPrefix) || equals == std::string::npos) return {};
+  const std::string name = iMessage.substr(kPrefix.size(), equals - kPrefix.size());
+  const auto isFlag = [&](const CLI::App& iFrom) {
+    const CLI::Option* option = iFrom.get_option_no_throw(name);
+    return option && option->get_expected_max() == 0;
+  };
+  const std::vector<CLI::App*> chosen = iApp.get_subcommands();
+  if (!isFlag(iApp) && (chosen.empty() || !isFlag(*chosen.front()))) return {};
+  return QOBSafeText(name) + ": takes no value, not " + QOBSafeQuote(iMessage.substr(equals + 3)) + " " +
+         SeeHelp(iApp);
+}
 
 /// The one line for a wrong command line, in the words of this command
 /// rather than those of the argument parser.
@@ -184,7 +216,39 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
     if (what.find("At Most") != std::string::npos) return option + ": given more than once " + SeeHelp(iApp);
     return option + ": needs a value " + SeeHelp(iApp);
   }
-  return what + " " + SeeHelp(iApp);
+  if (dynamic_cast<const CLI::ConversionError*>(&iError))
+    if (std::string flag = FlagWithValue(iApp, what); !flag.empty()) return flag;
+  return SafeWords(what) + " " + SeeHelp(iApp);
+}
+
+/// How many of `iWords` are SCENE or COMMAND rather than options of `iApp`
+/// or their values.
+std::size_t Operands(const CLI::App& iApp, const std::vector<std::string>& iWords) {
+  std::size_t operands = 0;
+  for (std::size_t i = 0; i < iWords.size(); ++i) {
+    const std::string& word = iWords[i];
+    if (!QOBBrowseLooksLikeAnOption(word)) {
+      ++operands;
+      continue;
+    }
+    const CLI::Option* option = word.find('=') == std::string::npos ? iApp.get_option_no_throw(word) : nullptr;
+    if (option && option->get_expected_max() > 0) ++i;
+  }
+  return operands;
+}
+
+/// The command line with `--`, which ends the options, moved after SCENE and
+/// COMMAND when it comes before them (`qob-browse -- scene.json check`): the
+/// argument parser would not know the command among what follows `--`.
+std::vector<std::string> WithEndOfOptionsAfterCommand(const CLI::App& iApp, int argc, const char* const* argv) {
+  std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  const auto end = std::find(words.begin(), words.end(), "--");
+  if (end == words.end()) return words;
+  const std::size_t before = Operands(iApp, std::vector<std::string>(words.begin(), end));
+  const std::size_t missing = before >= 2 ? 0 : 2 - before;
+  const std::size_t after = static_cast<std::size_t>(words.end() - end) - 1;
+  std::rotate(end, end + 1, end + 1 + static_cast<std::ptrdiff_t>(std::min(missing, after)));
+  return words;
 }
 
 int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oErr,
@@ -226,20 +290,32 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   app.get_formatter()->label("Subcommands", "Commands");
 
   std::map<const CLI::App*, QOBBrowseRunner> runners;
+  // What follows a command's own arguments; after `--`, words that look
+  // like options too. Any is refused.
+  std::map<const CLI::App*, std::vector<std::string>> extras;
   for (const QOBBrowseCommand& command : QOBBrowseCommands()) {
     CLI::App* subcommand = app.add_subcommand(command.name, command.summary);
     // The common options may come after the command's own arguments.
     subcommand->fallthrough();
     runners[subcommand] = command.declare(*subcommand);
+    subcommand->add_option("EXTRA", extras[subcommand])->group("");
   }
   RefuseOptionsAsValues(app);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> words = WithEndOfOptionsAfterCommand(app, argc, argv);
+    std::reverse(words.begin(), words.end());
+    app.parse(words);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, oOut, oErr);  // --help
     Refuse(oErr, Explain(app, e));
     return QOBBrowseBadCommandLine;
+  }
+  if (!app.get_subcommands().empty()) {
+    if (const std::vector<std::string>& extra = extras[app.get_subcommands().front()]; !extra.empty()) {
+      Refuse(oErr, "not expected: " + QOBSafeText(extra.front()) + " " + SeeHelp(app));
+      return QOBBrowseBadCommandLine;
+    }
   }
 
   // An empty FILE is no file, not a wish for no picture.
