@@ -286,7 +286,27 @@ TEST(SceneSourceTest, DashReadsStandardInput) {
                              {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}}})", Output::Captured});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
+  EXPECT_EQ(run.err, "") << "standard input is no terminal here";
 }
+
+#if !defined(_WIN32)
+// On a terminal the command would wait for the scene without a word; it
+// says once that it reads until end of input. Not off a terminal (above).
+TEST(SceneSourceTest, DashOnATerminalSaysOnceThatItReadsUntilEndOfInput) {
+  if (std::system("script -qc true /dev/null </dev/null >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no script command to give the command a terminal";
+  const std::string shown = TestDirectory() + "/terminal.txt";
+  const std::string command =
+      std::string("script -qc '") + QOB_BROWSE + " - check' /dev/null </dev/null >" + shown + " 2>&1";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  std::ifstream file(shown, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string notice = "qob-browse: reading the scene from standard input until end of input";
+  const std::size_t at = text.find(notice);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;
+}
+#endif
 
 // What is wrong with a scene on standard input is said of standard input.
 TEST(SceneSourceTest, DashRefusesABadSceneInOneLine) {

@@ -326,6 +326,17 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     }
   }
 
+  // A scene read from a terminal is typed until end of input; without a
+  // word the command would seem to hang.
+  if (!iLoad && options.scene == "-" && IsTerminal(stdin))
+    oErr << "qob-browse: reading the scene from standard input until end of input ("
+#if defined(_WIN32)
+         << "Ctrl-Z, Enter"
+#else
+         << "Ctrl-D"
+#endif
+         << " on a line of its own ends it)\n";
+
   QOBSceneFile scene;
   try {
     scene = iLoad ? iLoad(options.scene) : QOBLoadSceneOrStepFile(options.scene, stepOptions);
