@@ -106,7 +106,8 @@ std::string CommandList() {
 /// What --help says after the options.
 constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON) or a STEP file (ISO 10303-21), told apart by
 what it holds, or - for standard input. A STEP file's product structure is
-read as a scene: qob-browse FILE scene prints it as a scene file.
+read as a scene: qob-browse FILE scene prints it as a scene file. -- ends the
+options: every word after it is an argument, SCENE and COMMAND included.
 
 Exit status:
   0  done
@@ -114,7 +115,7 @@ Exit status:
   2  the scene is refused, or an argument names nothing usable
   3  references, lists or unlocker scopes are not balanced after the command
   4  the work limit was reached (--max-calls); what was found is printed
-  5  the output could not be written
+  5  the output could not be written (only when there was output to write)
 
 Environment:
   SHADDING_ODT_MODE  when set, to any value, occurrence walks of shade leave
