@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -102,6 +103,18 @@ std::string CommandList() {
   for (std::string_view name : CommandNames()) list += (list.empty() ? "" : ", ") + std::string(name);
   return "(commands: " + list + ")";
 }
+
+/// How the help is laid out: as the parser lays it out, without the hidden
+/// last argument of each command that takes the words it does not expect
+/// (see Main), which the usage would show as `[...]`.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* iApp, std::string iName) const override {
+    std::string usage = CLI::Formatter::make_usage(iApp, std::move(iName));
+    if (const std::size_t at = usage.find(" [...]"); at != std::string::npos) usage.erase(at, 6);
+    return usage;
+  }
+};
 
 /// What --help says after the options.
 constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON) or a STEP file (ISO 10303-21), told apart by
@@ -287,6 +300,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
                  "(default 10000000)")
       ->transform(kPositiveInteger);
   app.require_subcommand(1);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
 
