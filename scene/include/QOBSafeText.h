@@ -10,7 +10,8 @@
 inline constexpr std::size_t QOBSafeTextMaxChars = 200;
 
 /// `iText` as it may be shown on a terminal, on one line: control
-/// characters (U+0000 to U+001F, U+007F) and the bidirectional controls
+/// characters (U+0000 to U+001F, U+007F to U+009F), the line and paragraph
+/// separators (U+2028, U+2029) and the bidirectional controls
 /// (U+202A to U+202E, U+2066 to U+2069, and the marks U+200E, U+200F and
 /// U+061C) as `\u001b`-style escapes, each byte
 /// that is not part of valid UTF-8 as `\xff`. Text longer than `iMaxChars`

@@ -44,7 +44,13 @@ Character Decode(std::string_view iText, std::size_t iOffset) {
   return {iOffset, length, codePoint, true};
 }
 
-bool IsControl(char32_t iCodePoint) { return iCodePoint < 0x20 || iCodePoint == 0x7f; }
+/// The C0 controls, DEL and the C1 controls (U+0085, the next line, among
+/// them; U+009B starts a control sequence on some terminals), and the line
+/// and paragraph separators, which break a line as a newline does.
+bool IsControl(char32_t iCodePoint) {
+  return iCodePoint < 0x20 || (iCodePoint >= 0x7f && iCodePoint <= 0x9f) || iCodePoint == 0x2028 ||
+         iCodePoint == 0x2029;
+}
 
 /// The embeddings, overrides and isolates, and the three marks (left-to-right,
 /// right-to-left, Arabic letter), which can reorder what a terminal shows.

@@ -403,6 +403,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"reference preset taking an option", {"SCENE", "resolve", "Wheel.1", "--reference-in", "-x"}, 1,
                     "--reference-in: needs a value, and \"-x\" is an option"},
         BadLineCase{"graph without a file name", {"SCENE", "check", "--graph", ""}, 1, "--graph: "},
+        BadLineCase{"flag given a value", {"SCENE", "check", "--json=abc"}, 1,
+                    "--json: takes no value, not \"abc\" (see qob-browse check --help)"},
+        // After --, a word that looks like an option is an argument.
+        BadLineCase{"option after the end of options", {"SCENE", "check", "--", "--json"}, 1,
+                    "not expected: --json (see qob-browse check --help)"},
+        BadLineCase{"node after the end of options", {"SCENE", "resolve", "--", "--json"}, 2,
+                    "NODE: no object named \"--json\""},
         BadLineCase{"scene is a directory", {"DIR", "check"}, 2, "is a directory"},
         BadLineCase{"scene is an empty file", {"EMPTY", "check"}, 2, "the scene is empty"},
         BadLineCase{
@@ -427,6 +434,50 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SCENE", "resolve", "Frame.1", "--instance-in", "Wheel.2.ui"},
                     2,
                     "--instance-in: \"Wheel.2.ui\" is no PLM component"}));
+
+// Words of the command line come back in a message as safe text, cut as
+// names are: a long or unprintable value still makes one short line.
+class UnsafeWordTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UnsafeWordTest, ComesBackAsOneShortSafeLine) {
+  std::vector<std::string> arguments = GetParam();
+  std::replace(arguments.begin(), arguments.end(), std::string("SCENE"), kBikeScene);
+  const Outcome run = Browse(arguments);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_LT(run.err.size(), 700u) << run.err.substr(0, 1000);
+  EXPECT_EQ(run.err.find_first_of("\x1b\x7f\xc2"), std::string::npos) << run.err.substr(0, 1000);
+}
+
+const std::string kLongWord(100000, 'x');
+const std::string kUnsafeWord = "\x1b[2J\xc2\x9b" "1m\xe2\x80\xa8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnsafeWordTest,
+    ::testing::Values(std::vector<std::string>{"SCENE", "check", "--json=" + kLongWord},
+                      std::vector<std::string>{"SCENE", "check", "--json=" + kUnsafeWord},
+                      std::vector<std::string>{"SCENE", "check", "--" + kLongWord},
+                      std::vector<std::string>{"SCENE", "check", "--" + kUnsafeWord},
+                      std::vector<std::string>{"SCENE", kLongWord},
+                      std::vector<std::string>{"SCENE", kUnsafeWord},
+                      std::vector<std::string>{"SCENE", "check", kLongWord},
+                      std::vector<std::string>{"SCENE", "check", "--fail-at", kLongWord},
+                      std::vector<std::string>{"SCENE", "check", "--max-calls=" + kUnsafeWord},
+                      std::vector<std::string>{"SCENE", "check", "--step-codepage", kLongWord},
+                      std::vector<std::string>{"SCENE", "is-folder", "Frame", "--flags-in", kLongWord},
+                      std::vector<std::string>{"SCENE", "roots", "--preset", kLongWord + ","}));
+
+TEST(EndOfOptionsTest, MayComeBeforeSceneAndCommand) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--json", "--", kBikeScene, "check"},
+        std::vector<std::string>{"--json", kBikeScene, "--", "check"}}) {
+    const Outcome run = Browse(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Output()["command"], "check");
+    EXPECT_EQ(run.Output()["references"], Json::parse(R"({"balanced": true})"));
+  }
+}
 
 TEST(HelpTest, PrintsUsageAndSucceeds) {
   const Outcome run = Browse({"--help"});

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "QOBBrowseRun.h"
@@ -104,4 +106,71 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == ' ') c = '_';
       return name;
     });
+// ---------------------------------------------------------------------------
+// JSON nesting
+
+/// How deep the arrays and objects of a JSON text nest, read off the text.
+std::size_t Nesting(const std::string& iJson) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < iJson.size(); ++i) {
+    const char c = iJson[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+/// Nesting that the common JSON readers all take.
+constexpr std::size_t kMostNesting = 6;
+
+class JsonNestingTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// On a chain hundreds of levels deep, what every command writes nests no
+// deeper than a few levels, whatever the chain's depth.
+TEST_P(JsonNestingTest, StaysAFewLevelsDeepOnADeepChain) {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  constexpr int kChain = 300;
+  for (int level = 1; level <= kChain; ++level) {
+    scene << "\"L" << level << R"(": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent", "QOBINavigateObject"])";
+    if (level < kChain) scene << R"(, "childOccurrences": ["L)" << level + 1 << R"("], "children": ["L)" << level + 1 << "\"]";
+    scene << "},\n";
+  }
+  scene << R"("Content": {"interfaces": []}})" << kFrame << "}";
+  std::vector<std::string> arguments = {WriteScene(scene.str())};
+  arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+  arguments.insert(arguments.end(), {"--json", "--trace"});
+  const Outcome run = Browse(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LE(Nesting(run.out), kMostNesting);
+  const Json output = run.Output();
+  // `scene` prints the scene file alone; its status says the references balance.
+  if (GetParam().front() != "scene") {
+    EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, JsonNestingTest,
+    ::testing::Values(std::vector<std::string>{"check"}, std::vector<std::string>{"resolve", "L1"},
+                      std::vector<std::string>{"is-folder", "L1"}, std::vector<std::string>{"roots"},
+                      std::vector<std::string>{"copy-roots"}, std::vector<std::string>{"shade", "L1"},
+                      std::vector<std::string>{"tree"}, std::vector<std::string>{"tree", "L1"},
+                      std::vector<std::string>{"scene"}),
+    [](const ::testing::TestParamInfo<std::vector<std::string>>& iInfo) {
+      std::string name;
+      for (const std::string& word : iInfo.param)
+        for (char c : word) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
 }  // namespace

@@ -41,11 +41,19 @@ std::string Doubling(const std::string& iPrefix, const std::string& iInterfaces,
 
 const std::string kFrame = R"(, "layout": {"window": {"content": "Content"}}, "helper": {"roots": {"Content": ["F1"]}})";
 
+/// What the stop says of a scene of Doubling below its first object: 2^39
+/// paths from it to the last, more than any limit walks.
+std::string DoublingStop(const std::string& iFirst) {
+  return ": the structure below " + iFirst + " has 549,755,813,888 paths; no limit will walk them";
+}
+
 struct RunawayCase {
   const char* label;
   std::string scene;
   std::vector<std::string> command;
   std::uint64_t maxCalls;
+  /// What the line on standard error says after "calls was reached".
+  std::string stop;
   /// The calls made: the one after the limit raises. 0 when the elements
   /// that listings hand out end the run first.
   std::uint64_t callCount;
@@ -64,8 +72,8 @@ TEST_P(RunawayTest, EndsAtTheWorkLimitWithWhatItFound) {
   arguments.insert(arguments.end(), {"--json", "--max-calls", std::to_string(c.maxCalls)});
   const Outcome run = Browse(arguments);
   ASSERT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.err, "qob-browse: stopped: the work limit of " + std::to_string(c.maxCalls) +
-                         " calls was reached; give a higher one with --max-calls N\n");
+  EXPECT_EQ(run.err, "qob-browse: stopped: the work limit of " + std::to_string(c.maxCalls) + " calls was reached" +
+                         c.stop + "\n");
   const Json output = run.Output();
   EXPECT_EQ(output["stopped"], "work limit of " + std::to_string(c.maxCalls) + " calls reached");
   EXPECT_FALSE(output.contains("raised"));
@@ -85,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunawayCase{"ShadeThroughOccurrences",
                     Doubling("O", R"(["QOBIPLMNavOccurrence", "QOBIPLMComponent"])", "childOccurrences"),
-                    {"shade", "O1"}, 1000, 1001, "items"},
+                    {"shade", "O1"}, 1000, DoublingStop("O1"), 1001, "items"},
         RunawayCase{"ShadeThroughNavigationChildren",
                     Doubling("N", R"(["QOBINavigateObject", "QOBIPLMComponent"])", "children"),
-                    {"shade", "N1"}, 1000, 1001, "items"},
+                    {"shade", "N1"}, 1000, DoublingStop("N1"), 1001, "items"},
         RunawayCase{"RootsThroughFakeNodesThatAppendNothing",
-                    Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame), {"roots"}, 1000, 1001},
+                    Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame), {"roots"}, 1000,
+                    DoublingStop("F1"), 1001},
         RunawayCase{"CopyRootsThroughFakeNodes", Doubling("F", R"(["QOBINavigateObject"])", "children", "[]", kFrame),
-                    {"copy-roots"}, 500, 501},
+                    {"copy-roots"}, 500, DoublingStop("F1"), 501},
         // Few calls, but each hands out thousands of children.
         RunawayCase{"ShadeThroughALongListingOnEveryPath",
                     Doubling("N", R"(["QOBINavigateObject", "QOBIPLMComponent"])", "children",
@@ -101,8 +110,59 @@ INSTANTIATE_TEST_SUITE_P(
                                for (int i = 1; i < 5000; ++i) nulls += ", null";
                                return nulls;
                              }() + "]"),
-                    {"shade", "N1"}, 100, 0, "items"}),
+                    {"shade", "N1"}, 100,
+                    ": the structure below N1 has 2,748,779,069,440,000 paths; no limit will walk them", 0, "items"}),
     [](const ::testing::TestParamInfo<RunawayCase>& iInfo) { return std::string(iInfo.param.label); });
+
+/// Objects O0 to O<levels - 1> that are occurrences, each listing the next
+/// twice, the last listing `iLast`: 2^(levels - 1) paths below O0.
+std::string Ladder(int iLevels, const std::string& iLast = "") {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  for (int level = 0; level < iLevels; ++level) {
+    const std::string next = "\"O" + std::to_string(level + 1) + "\"";
+    scene << (level ? ",\n" : "") << "\"O" << level << R"(": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"])";
+    if (level + 1 < iLevels) scene << R"(, "childOccurrences": [)" << next << ", " << next << "]";
+    if (level + 1 == iLevels && !iLast.empty()) scene << R"(, "childOccurrences": )" << iLast;
+    scene << "}";
+  }
+  scene << "}}";
+  return scene.str();
+}
+
+struct StopCase {
+  const char* label;
+  std::string scene;
+  /// What the line on standard error says after "calls was reached".
+  const char* stop;
+};
+
+void PrintTo(const StopCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class StopMessageTest : public ::testing::TestWithParam<StopCase> {};
+
+// The stop names the paths below the node when they are more than any limit
+// walks, counted without walking them; otherwise it says to raise the limit.
+TEST_P(StopMessageTest, SaysWhetherAHigherLimitWouldHelp) {
+  const StopCase& c = GetParam();
+  const Outcome run = Browse({WriteScene(c.scene), "shade", "O0", "--json", "--max-calls", "1000"});
+  ASSERT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.err, std::string("qob-browse: stopped: the work limit of 1000 calls was reached") + c.stop + "\n");
+  EXPECT_EQ(run.Output()["references"], Json::parse(R"({"balanced": true})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structures, StopMessageTest,
+    ::testing::Values(
+        StopCase{"PathsPastAnyLimit", Ladder(41),
+                 ": the structure below O0 has 1,099,511,627,776 paths; no limit will walk them"},
+        // A path ends where it closes a cycle.
+        StopCase{"PathsPastAnyLimitThroughACycle", Ladder(41, R"(["O0"])"),
+                 ": the structure below O0 has 1,099,511,627,776 paths; no limit will walk them"},
+        StopCase{"PathsPastCounting", Ladder(70),
+                 ": the structure below O0 has more than 18,446,744,073,709,551,615 paths; no limit will walk them"},
+        StopCase{"PathsAHigherLimitWalks", Ladder(30), "; give a higher one with --max-calls N"}),
+    [](const ::testing::TestParamInfo<StopCase>& iInfo) { return std::string(iInfo.param.label); });
 
 // With --trace every call is kept, so the default limit is lower.
 TEST(WorkLimitTest, IsAMillionCallsWithTrace) {
@@ -176,6 +236,48 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"ClosedScene", Output::Closed, {"SCENE", "scene"}, ""}),
     [](const ::testing::TestParamInfo<UnwritableCase>& iInfo) { return std::string(iInfo.param.label); });
 
+struct NothingToWriteCase {
+  const char* label;
+  Output output;
+  std::vector<std::string> arguments;
+  int status;
+  /// The one line on standard error.
+  const char* line;
+};
+
+void PrintTo(const NothingToWriteCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class NothingToWriteTest : public ::testing::TestWithParam<NothingToWriteCase> {};
+
+// A refused scene or command line prints nothing: its status and its line
+// stand, whatever standard output is.
+TEST_P(NothingToWriteTest, KeepsItsStatusAndItsOneLine) {
+  const NothingToWriteCase& c = GetParam();
+  const Streams streams{std::nullopt, c.output};
+  if (!CanStartWith(streams)) GTEST_SKIP() << "this system has no such output";
+  std::vector<std::string> arguments = c.arguments;
+  std::replace(arguments.begin(), arguments.end(), std::string("SCENE"), kBikeScene);
+  const Outcome run = Browse(arguments, streams);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, std::string("qob-browse: ") + c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, NothingToWriteTest,
+    ::testing::Values(
+        NothingToWriteCase{"ClosedMissingScene", Output::Closed, {"no-such.json", "check"}, 2,
+                           "no-such.json: cannot open the file (No such file or directory)"},
+        NothingToWriteCase{"FullMissingScene", Output::Full, {"no-such.json", "check"}, 2,
+                           "no-such.json: cannot open the file (No such file or directory)"},
+        NothingToWriteCase{"ClosedUnknownNode", Output::Closed, {"SCENE", "shade", "Wheel.9"}, 2,
+                           "NODE: no object named \"Wheel.9\" (did you mean \"Wheel.1\"?)"},
+        NothingToWriteCase{"ClosedUnknownOption", Output::Closed, {"SCENE", "check", "--jsn"}, 1,
+                           "--jsn: unknown option (see qob-browse check --help) (did you mean \"--json\"?)"},
+        NothingToWriteCase{"FullNoCommand", Output::Full, {"SCENE"}, 1,
+                           "a COMMAND is required after SCENE (commands: check, resolve, is-folder, roots, "
+                           "copy-roots, shade, tree, scene)"}),
+    [](const ::testing::TestParamInfo<NothingToWriteCase>& iInfo) { return std::string(iInfo.param.label); });
+
 // ---------------------------------------------------------------------------
 // Where a scene is read from
 
@@ -184,7 +286,27 @@ TEST(SceneSourceTest, DashReadsStandardInput) {
                              {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}}})", Output::Captured});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
+  EXPECT_EQ(run.err, "") << "standard input is no terminal here";
 }
+
+#if !defined(_WIN32)
+// On a terminal the command would wait for the scene without a word; it
+// says once that it reads until end of input. Not off a terminal (above).
+TEST(SceneSourceTest, DashOnATerminalSaysOnceThatItReadsUntilEndOfInput) {
+  if (std::system("script -qc true /dev/null </dev/null >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no script command to give the command a terminal";
+  const std::string shown = TestDirectory() + "/terminal.txt";
+  const std::string command =
+      std::string("script -qc '") + QOB_BROWSE + " - check' /dev/null </dev/null >" + shown + " 2>&1";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  std::ifstream file(shown, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string notice = "qob-browse: reading the scene from standard input until end of input";
+  const std::size_t at = text.find(notice);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;
+}
+#endif
 
 // What is wrong with a scene on standard input is said of standard input.
 TEST(SceneSourceTest, DashRefusesABadSceneInOneLine) {

@@ -136,4 +136,54 @@ INSTANTIATE_TEST_SUITE_P(
                      {"items3d", Json::array()}}}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.label); });
 
+// ---------------------------------------------------------------------------
+// --preset: one value holds names between commas; given more than once,
+// each value is one name, so that a name holding a comma can be preset.
+
+struct PresetCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int status;
+  /// The preset entries at the head of `roots`, or the line on standard error.
+  std::vector<std::string> roots;
+  const char* error;
+};
+
+void PrintTo(const PresetCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class PresetTest : public ::testing::TestWithParam<PresetCase> {};
+
+TEST_P(PresetTest, ReadsCommasOnlyInASingleValue) {
+  const PresetCase& c = GetParam();
+  std::vector<std::string> arguments = {
+      WriteScene(R"({"objects": {"A": {"interfaces": []}, "B": {"interfaces": []}, "A,B": {"interfaces": []}}})"),
+      "roots", "--json"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const Outcome run = Browse(arguments);
+  ASSERT_EQ(run.status, c.status) << run.err;
+  if (c.status != 0) {
+    EXPECT_EQ(run.err, std::string("qob-browse: ") + c.error + " (see qob-browse roots --help)\n");
+    EXPECT_EQ(run.out, "");
+    return;
+  }
+  const Json output = run.Output();
+  EXPECT_EQ(output["roots"], Names(c.roots));
+  EXPECT_EQ(output["references"], Json::parse(R"({"balanced": true})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PresetTest,
+    ::testing::Values(
+        PresetCase{"OneValueIsAList", {"--preset", "A,B"}, 0, {"A", "B"}, ""},
+        PresetCase{"EachOfManyValuesIsOneName", {"--preset", "A,B", "--preset", "B"}, 0, {"A,B", "B"}, ""},
+        PresetCase{"EmptyBetweenCommas", {"--preset", "A,,B"}, 1, {},
+                   "--preset: entry 2 of \"A,,B\" is empty; name an object, or :null for a null handle"},
+        PresetCase{"EmptyAfterAComma", {"--preset", "A,"}, 1, {},
+                   "--preset: entry 2 of \"A,\" is empty; name an object, or :null for a null handle"},
+        PresetCase{"EmptyValue", {"--preset", ""}, 1, {},
+                   "--preset: entry 1 of \"\" is empty; name an object, or :null for a null handle"},
+        PresetCase{"EmptyAmongMany", {"--preset", "A", "--preset", ""}, 1, {},
+                   "--preset: entry 2 is empty; name an object, or :null for a null handle"}),
+    [](const ::testing::TestParamInfo<PresetCase>& iInfo) { return std::string(iInfo.param.label); });
+
 }  // namespace

@@ -61,10 +61,11 @@ TEST_P(NameListTest, TheTreeShowsTheObjectAndThenShowsItAgain) {
       << text.out;
   const Outcome json = Browse({scene, "tree", "R", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("{\"name\": " + c.json + ", \"via\": \"childOccurrences\", \"children\": []},\n"),
+  EXPECT_NE(json.out.find("{\"name\": " + c.json + ", \"relation\": \"childOccurrences\", \"depth\": 1, \"parent\": 0},\n"),
             std::string::npos)
       << json.out;
-  EXPECT_NE(json.out.find("{\"name\": " + c.json + ", \"via\": \"childOccurrences\", \"again\": true}"),
+  EXPECT_NE(json.out.find("{\"name\": " + c.json +
+                          ", \"relation\": \"childOccurrences\", \"depth\": 1, \"parent\": 0, \"again\": true}"),
             std::string::npos)
       << json.out;
 }

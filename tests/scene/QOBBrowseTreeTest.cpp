@@ -25,6 +25,45 @@ std::string TextTree(const std::string& iOut) {
   return iOut.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
 }
 
+/// The nested form of the flat lines of `tree --json`, as the table below
+/// gives it: each line `{"name", "via", "children"}`, a root without `via`,
+/// one met again or closing a cycle with its mark and without `children`.
+/// Checks on the way that each line's parent comes before it, one level up.
+Json Nested(const Json& iLines) {
+  Json roots = Json::array();
+  std::vector<Json> nested(iLines.size());
+  for (std::size_t i = 0; i < iLines.size(); ++i) {
+    const Json& line = iLines[i];
+    Json& entry = nested[i];
+    entry["name"] = line.at("name");
+    if (!line.at("relation").is_null()) entry["via"] = line["relation"];
+    for (const char* mark : {"again", "cycle"})
+      if (line.contains(mark)) entry[mark] = line[mark];
+    if (!line.contains("again") && !line.contains("cycle") && !line["name"].is_null()) entry["children"] = Json::array();
+    const Json& parent = line.at("parent");
+    if (parent.is_null()) {
+      EXPECT_EQ(line.at("depth"), 0) << line;
+      EXPECT_TRUE(line["relation"].is_null()) << line;
+      continue;
+    }
+    const std::size_t up = parent.get<std::size_t>();
+    EXPECT_LT(up, i) << line;
+    if (up >= i) continue;
+    EXPECT_EQ(line.at("depth").get<std::size_t>(), iLines[up]["depth"].get<std::size_t>() + 1) << line;
+    EXPECT_TRUE(nested[up].contains("children")) << "a line under one that is not expanded: " << line;
+  }
+  // Children are added last first, so that each is complete when it moves.
+  for (std::size_t i = iLines.size(); i-- > 0;) {
+    const Json& parent = iLines[i]["parent"];
+    if (parent.is_null()) continue;
+    Json& children = nested[parent.get<std::size_t>()]["children"];
+    children.insert(children.begin(), std::move(nested[i]));
+  }
+  for (std::size_t i = 0; i < iLines.size(); ++i)
+    if (iLines[i]["parent"].is_null()) roots.push_back(std::move(nested[i]));
+  return roots;
+}
+
 struct TreeCase {
   const char* label;
   /// The `objects` of the scene.
@@ -58,12 +97,15 @@ TEST_P(TreeCommandTest, PrintsTheTreeForPeople) {
   EXPECT_NE(run.out.find("references:\n  balanced: true\n"), std::string::npos) << run.out;
 }
 
-TEST_P(TreeCommandTest, WritesTheTreeAsNestedObjects) {
+// The lines come flat, in the order of the text, and their parents and
+// depths give back the tree.
+TEST_P(TreeCommandTest, WritesTheTreeAsFlatLines) {
   const Outcome run = Run({"--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json output = run.Output();
   EXPECT_EQ(output["command"], "tree");
-  EXPECT_EQ(output["tree"], Json::parse(GetParam().json)) << output["tree"].dump();
+  ASSERT_TRUE(output["tree"].is_array());
+  EXPECT_EQ(Nested(output["tree"]), Json::parse(GetParam().json)) << output["tree"].dump();
   EXPECT_EQ(output["callCount"], 0) << "the tree calls nothing of the library";
   EXPECT_EQ(output["references"], kBalanced);
 }
@@ -212,6 +254,25 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The lines as they are written: the keys in their order, a root's
+// relation and parent null, a mark only where there is one.
+TEST(TreeJsonTest, GivesEachLineItsRelationDepthAndParent) {
+  const Outcome run = Browse({WriteScene(R"({"objects": {
+      "A": {"interfaces": ["QOBINavigateObject"], "children": ["B", "A"]},
+      "B": {"interfaces": ["QOBINavigateObject"], "children": ["A"]}}})"),
+                              "tree", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(R"(
+    {"name": "A", "relation": null, "depth": 0, "parent": null},
+    {"name": "B", "relation": "children", "depth": 1, "parent": 0},
+    {"name": "A", "relation": "children", "depth": 2, "parent": 1, "cycle": true},
+    {"name": "A", "relation": "children", "depth": 1, "parent": 0, "cycle": true}
+  ])"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+}
+
 TEST(TreeNodeTest, AnUnknownNodeIsRefusedInOneLine) {
   const Outcome run = Browse({kBikeScene, "tree", "Wheel.9"});
   EXPECT_EQ(run.status, 2);
@@ -226,15 +287,8 @@ TEST(TreeNodeTest, EveryObjectOfASampleSceneIsExpandedOnce) {
   const Json output = run.Output();
   EXPECT_EQ(output["references"], kBalanced);
   std::vector<std::string> expanded;
-  std::vector<const Json*> pending;
-  for (const Json& root : output["tree"]) pending.push_back(&root);
-  while (!pending.empty()) {
-    const Json& entry = *pending.back();
-    pending.pop_back();
-    if (!entry.contains("children")) continue;
-    expanded.push_back(entry["name"]);
-    for (const Json& child : entry["children"]) pending.push_back(&child);
-  }
+  for (const Json& line : output["tree"])
+    if (!line.contains("again") && !line.contains("cycle") && !line["name"].is_null()) expanded.push_back(line["name"]);
   std::sort(expanded.begin(), expanded.end());
   EXPECT_EQ(std::adjacent_find(expanded.begin(), expanded.end()), expanded.end()) << "an object expanded twice";
   EXPECT_EQ(expanded.size(), 29u) << "every object of the scene";
@@ -291,21 +345,19 @@ TEST_P(TreeChainTest, PrintsEveryLevelWithItsIndentationCapped) {
 TEST_P(TreeChainTest, WritesEveryLevelAsJson) {
   const Outcome run = Browse({WriteScene(ChainScene(GetParam())), "tree", "L1", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Two lines a level, indented 84 spaces at most: indented two a level, it
-  // would be 10^10 bytes.
-  EXPECT_LT(run.out.size(), std::size_t{kLevels} * 400) << "output linear in the levels";
+  // One line a level, none indented more than the first: nested, or
+  // indented two spaces a level, it would be 10^10 bytes.
+  EXPECT_LT(run.out.size(), std::size_t{kLevels} * 120) << "output linear in the levels";
   const Json output = run.Output();
   EXPECT_EQ(output["references"], kBalanced);
-  // Down the chain without recursion (the test's own stack is not the point).
-  const Json* entry = &output["tree"][0];
-  int levels = 1;
-  while (entry->contains("children") && !(*entry)["children"].empty()) {
-    entry = &(*entry)["children"][0];
-    ++levels;
-    ASSERT_EQ((*entry)["via"], GetParam().relation);
+  const Json& lines = output["tree"];
+  ASSERT_EQ(lines.size(), std::size_t{kLevels});
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i]["parent"], i - 1) << lines[i];
+    ASSERT_EQ(lines[i]["depth"], i) << lines[i];
+    ASSERT_EQ(lines[i]["relation"], GetParam().relation) << lines[i];
   }
-  EXPECT_EQ(levels, kLevels);
-  EXPECT_EQ((*entry)["name"], "L100000");
+  EXPECT_EQ(lines.back()["name"], "L100000");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,6 +36,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainCase{"UnitSeparator", "a\x1f", 200, false, "a\\u001f"},
                       PlainCase{"Delete", "a\x7f", 200, false, "a\\u007f"},
                       PlainCase{"NotAscii", "\xc3\xa9", 200, false, "\xc3\xa9"},
+                      // The C1 controls, the next line among them, and the line and
+                      // paragraph separators are escaped as the C0 ones are; their
+                      // neighbours are kept.
+                      PlainCase{"FirstC1", "a\xc2\x80", 200, false, "a\\u0080"},
+                      PlainCase{"NextLine", "a\xc2\x85" "b", 200, false, "a\\u0085b"},
+                      PlainCase{"ControlSequenceIntroducer", "\xc2\x9b" "31m", 200, false, "\\u009b31m"},
+                      PlainCase{"LastC1", "\xc2\x9f", 200, false, "\\u009f"},
+                      PlainCase{"NoBreakSpaceKept", "\xc2\xa0", 200, false, "\xc2\xa0"},
+                      PlainCase{"LineSeparator", "a\xe2\x80\xa8" "b", 200, false, "a\\u2028b"},
+                      PlainCase{"ParagraphSeparator", "\xe2\x80\xa9", 200, false, "\\u2029"},
+                      PlainCase{"NarrowNoBreakSpaceKept", "\xe2\x80\xaf", 200, false, "\xe2\x80\xaf"},
                       PlainCase{"NotUtf8", "a\xff", 200, false, "a\\xff"},
                       // Eight bytes are looked at together, the last eight too: a
                       // byte out of range anywhere among them.

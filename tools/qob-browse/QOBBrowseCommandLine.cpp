@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -104,10 +105,23 @@ std::string CommandList() {
   return "(commands: " + list + ")";
 }
 
+/// How the help is laid out: as the parser lays it out, without the hidden
+/// last argument of each command that takes the words it does not expect
+/// (see Main), which the usage would show as `[...]`.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* iApp, std::string iName) const override {
+    std::string usage = CLI::Formatter::make_usage(iApp, std::move(iName));
+    if (const std::size_t at = usage.find(" [...]"); at != std::string::npos) usage.erase(at, 6);
+    return usage;
+  }
+};
+
 /// What --help says after the options.
 constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON) or a STEP file (ISO 10303-21), told apart by
 what it holds, or - for standard input. A STEP file's product structure is
-read as a scene: qob-browse FILE scene prints it as a scene file.
+read as a scene: qob-browse FILE scene prints it as a scene file. -- ends the
+options: every word after it is an argument, SCENE and COMMAND included.
 
 Exit status:
   0  done
@@ -115,7 +129,7 @@ Exit status:
   2  the scene is refused, or an argument names nothing usable
   3  references, lists or unlocker scopes are not balanced after the command
   4  the work limit was reached (--max-calls); what was found is printed
-  5  the output could not be written
+  5  the output could not be written (only when there was output to write)
   6  out of memory
 
 Environment:
@@ -158,7 +172,39 @@ std::vector<std::string> OptionNames(const CLI::App& iApp) {
 }
 
 /// The option an error of the argument parser names first ("--fail-at: ...").
-std::string OptionNamed(const std::string& iMessage) { return iMessage.substr(0, iMessage.find(": ")); }
+std::string OptionNamed(const std::string& iMessage) { return QOBSafeText(iMessage.substr(0, iMessage.find(": "))); }
+
+/// An error of the argument parser in its own words, each word safe text
+/// and cut as a name is: the words may quote the command line.
+std::string SafeWords(const std::string& iMessage) {
+  std::string safe;
+  std::size_t start = 0;
+  for (std::size_t space = iMessage.find(' '); start <= iMessage.size(); space = iMessage.find(' ', start)) {
+    const std::size_t end = space == std::string::npos ? iMessage.size() : space;
+    safe += QOBSafeText(std::string_view(iMessage).substr(start, end - start));
+    if (space == std::string::npos) break;
+    safe += ' ';
+    start = space + 1;
+  }
+  return safe;
+}
+
+/// `--json=abc`: the parser's "Could not convert: --json = abc" for a flag,
+/// which takes no value.
+std::string FlagWithValue(const CLI::App& iApp, const std::string& iMessage) {
+  constexpr std::string_view kPrefix = "Could not convert: ";
+  const std::size_t equals = iMessage.find(" = ");
+  if (!iMessage.starts_with(kPrefix) || equals == std::string::npos) return {};
+  const std::string name = iMessage.substr(kPrefix.size(), equals - kPrefix.size());
+  const auto isFlag = [&](const CLI::App& iFrom) {
+    const CLI::Option* option = iFrom.get_option_no_throw(name);
+    return option && option->get_expected_max() == 0;
+  };
+  const std::vector<CLI::App*> chosen = iApp.get_subcommands();
+  if (!isFlag(iApp) && (chosen.empty() || !isFlag(*chosen.front()))) return {};
+  return QOBSafeText(name) + ": takes no value, not " + QOBSafeQuote(iMessage.substr(equals + 3)) + " " +
+         SeeHelp(iApp);
+}
 
 /// The one line for a wrong command line, in the words of this command
 /// rather than those of the argument parser.
@@ -186,7 +232,39 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
     if (what.find("At Most") != std::string::npos) return option + ": given more than once " + SeeHelp(iApp);
     return option + ": needs a value " + SeeHelp(iApp);
   }
-  return what + " " + SeeHelp(iApp);
+  if (dynamic_cast<const CLI::ConversionError*>(&iError))
+    if (std::string flag = FlagWithValue(iApp, what); !flag.empty()) return flag;
+  return SafeWords(what) + " " + SeeHelp(iApp);
+}
+
+/// How many of `iWords` are SCENE or COMMAND rather than options of `iApp`
+/// or their values.
+std::size_t Operands(const CLI::App& iApp, const std::vector<std::string>& iWords) {
+  std::size_t operands = 0;
+  for (std::size_t i = 0; i < iWords.size(); ++i) {
+    const std::string& word = iWords[i];
+    if (!QOBBrowseLooksLikeAnOption(word)) {
+      ++operands;
+      continue;
+    }
+    const CLI::Option* option = word.find('=') == std::string::npos ? iApp.get_option_no_throw(word) : nullptr;
+    if (option && option->get_expected_max() > 0) ++i;
+  }
+  return operands;
+}
+
+/// The command line with `--`, which ends the options, moved after SCENE and
+/// COMMAND when it comes before them (`qob-browse -- scene.json check`): the
+/// argument parser would not know the command among what follows `--`.
+std::vector<std::string> WithEndOfOptionsAfterCommand(const CLI::App& iApp, int argc, const char* const* argv) {
+  std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  const auto end = std::find(words.begin(), words.end(), "--");
+  if (end == words.end()) return words;
+  const std::size_t before = Operands(iApp, std::vector<std::string>(words.begin(), end));
+  const std::size_t missing = before >= 2 ? 0 : 2 - before;
+  const std::size_t after = static_cast<std::size_t>(words.end() - end) - 1;
+  std::rotate(end, end + 1, end + 1 + static_cast<std::ptrdiff_t>(std::min(missing, after)));
+  return words;
 }
 
 /// What the argument parser may need of the heap for `argv`, generously:
@@ -235,15 +313,20 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
                  "(default 10000000)")
       ->transform(kPositiveInteger);
   app.require_subcommand(1);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("Subcommands", "Commands");
 
   std::map<const CLI::App*, QOBBrowseRunner> runners;
+  // What follows a command's own arguments; after `--`, words that look
+  // like options too. Any is refused.
+  std::map<const CLI::App*, std::vector<std::string>> extras;
   for (const QOBBrowseCommand& command : QOBBrowseCommands()) {
     CLI::App* subcommand = app.add_subcommand(command.name, command.summary);
     // The common options may come after the command's own arguments.
     subcommand->fallthrough();
     runners[subcommand] = command.declare(*subcommand);
+    subcommand->add_option("EXTRA", extras[subcommand])->group("");
   }
   RefuseOptionsAsValues(app);
 
@@ -251,11 +334,19 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   // memory it may need must be there before it starts.
   QOBBrowseInPhase(QOBBrowsePhase::kReading, [&] { QOBBrowseMakeRoomFor(ParserRoom(argc, argv)); });
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> words = WithEndOfOptionsAfterCommand(app, argc, argv);
+    std::reverse(words.begin(), words.end());
+    app.parse(words);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, oOut, oErr);  // --help
     Refuse(oErr, Explain(app, e));
     return QOBBrowseBadCommandLine;
+  }
+  if (!app.get_subcommands().empty()) {
+    if (const std::vector<std::string>& extra = extras[app.get_subcommands().front()]; !extra.empty()) {
+      Refuse(oErr, "not expected: " + QOBSafeText(extra.front()) + " " + SeeHelp(app));
+      return QOBBrowseBadCommandLine;
+    }
   }
 
   // An empty FILE is no file, not a wish for no picture. A picture over the
@@ -267,6 +358,17 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
       return QOBBrowseBadCommandLine;
     }
   }
+
+  // A scene read from a terminal is typed until end of input; without a
+  // word the command would seem to hang.
+  if (!iLoad && options.scene == "-" && IsTerminal(stdin))
+    oErr << "qob-browse: reading the scene from standard input until end of input ("
+#if defined(_WIN32)
+         << "Ctrl-Z, Enter"
+#else
+         << "Ctrl-D"
+#endif
+         << " on a line of its own ends it)\n";
 
   QOBSceneFile scene;
   try {
@@ -292,9 +394,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   }
   if (session.FailAtBeyond())
     Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
-  if (session.Stopped())
-    Refuse(oErr, "stopped: the work limit of " + std::to_string(options.MaxCalls()) +
-                     " calls was reached; give a higher one with --max-calls N");
+  if (session.Stopped()) Refuse(oErr, session.StopMessage());
   if (!options.graph.empty()) {
     const std::string failed =
         QOBBrowseInPhase(QOBBrowsePhase::kDrawing, [&] { return QOBBrowseWriteGraph(session, options.graph); });
@@ -306,12 +406,20 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   return status;
 }
 
+/// Whether a run that ends with `iStatus` wrote to standard output: a
+/// command that ran (done, unbalanced, stopped) prints its outputs, and the
+/// help and the version end as done. A refused command line or scene
+/// prints nothing, and keeps its status whatever the output is.
+bool PrintedOutput(int iStatus) {
+  return iStatus == QOBBrowseDone || iStatus == QOBBrowseUnbalanced || iStatus == QOBBrowseStopped;
+}
+
 /// Flushes what the command printed; a failure to write it is the run's
 /// outcome, said in one line.
 int Written(int iStatus, std::ostream& oOut, std::ostream& oErr) {
   errno = 0;
   QOBBrowseInPhase(QOBBrowsePhase::kPrinting, [&] { oOut.flush(); });
-  if (oOut) return iStatus;
+  if (oOut || !PrintedOutput(iStatus)) return iStatus;
   const int error = errno;
   Refuse(oErr, std::string("cannot write the output") + (error ? std::string(": ") + std::strerror(error) : ""));
   return QOBBrowseOutputFailed;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "QOBBrowseCommands.h"
@@ -72,10 +73,38 @@ void RunRoots(QOBBrowseSession& ioSession, const RootsArguments& iArguments, Roo
   output[iOutputKey] = ioSession.Names(roots);
 }
 
+/// The preset entries that the values of `--preset` give: given once, the
+/// value is a list of names between commas; given more than once, each value
+/// is one name, commas and all, so that any name can be preset. Raises for an
+/// empty entry, which names nothing.
+std::vector<std::string> PresetEntries(const std::vector<std::string>& iValues) {
+  std::vector<std::string> entries;
+  if (iValues.size() == 1) {
+    std::string_view rest = iValues.front();
+    for (std::size_t comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
+      entries.emplace_back(rest.substr(0, comma));
+      rest.remove_prefix(comma + 1);
+    }
+    entries.emplace_back(rest);
+  } else {
+    entries = iValues;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].empty())
+      throw CLI::ValidationError(
+          "--preset", "entry " + std::to_string(i + 1) + (iValues.size() == 1 ? " of " + QOBSafeQuote(iValues.front()) : "") +
+                          " is empty; name an object, or :null for a null handle");
+  return entries;
+}
+
 QOBBrowseRunner DeclareRoots(CLI::App& ioSubcommand, RootsOperation iOperation, const char* iOutputKey) {
   auto arguments = std::make_shared<RootsArguments>();
-  ioSubcommand.add_option("--preset", arguments->preset, "entries the list holds on entry (:null for a null handle)")
-      ->delimiter(',');
+  ioSubcommand.add_option("--preset", arguments->preset,
+                          "entries the list holds on entry (:null for a null handle): NAME,... given once, or one "
+                          "NAME each, commas and all, given more than once");
+  // Checked once the command line is read, before the scene is loaded: an
+  // empty entry is a wrong command line.
+  ioSubcommand.parse_complete_callback([arguments] { arguments->preset = PresetEntries(arguments->preset); });
   return [arguments, iOperation, iOutputKey](QOBBrowseSession& ioSession) {
     RunRoots(ioSession, *arguments, iOperation, iOutputKey);
   };

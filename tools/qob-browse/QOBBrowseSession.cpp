@@ -13,6 +13,7 @@
 #include "QOBPLMExtendedNavigationUnlocker.h"
 #include "QOBPlatformError.h"
 #include "QOBSafeText.h"
+#include "QOBSceneRelations.h"
 
 namespace {
 /// What one level of a walk may take of the stack, and what the rest of a
@@ -72,6 +73,93 @@ bool RunOnStackOf(std::size_t iBytes, const std::function<void()>& iWork) {
 constexpr std::string_view kNullArgument = ":null";
 
 std::string Quote(std::string_view iText) { return QOBSafeQuote(iText); }
+
+/// Past this many paths below an object, no work limit lets a walk get to
+/// their end in time that matters: a walk makes a few calls a path, at some
+/// ten million calls a second.
+constexpr std::uint64_t kWalkablePaths = 10'000'000'000;
+
+constexpr std::uint64_t kManyPaths = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t AddPaths(std::uint64_t iLeft, std::uint64_t iRight) noexcept {
+  return iLeft > kManyPaths - iRight ? kManyPaths : iLeft + iRight;
+}
+
+/// For every object of the scene, how many paths lead from it down the
+/// scene's relations to their ends: an object that leads nowhere, a null
+/// entry, or an object on the path above (a cycle ends its path). Shared
+/// objects are counted once and their count reused, without recursion:
+/// time and memory linear in the scene's relations, whatever the count.
+/// Counts saturate at kManyPaths.
+class PathCount {
+ public:
+  explicit PathCount(const QOBMemScene& iScene) : _objects(iScene.Objects()), _paths(_objects.size(), 0) {
+    _states.assign(_objects.size(), Unseen);
+    for (const QOBMemObject* object : _objects)
+      if (object && _states[object->Index()] == Unseen) _CountFrom(*object);
+  }
+
+  std::uint64_t Below(const QOBMemObject& iObject) const noexcept { return _paths[iObject.Index()]; }
+
+ private:
+  enum State : std::uint8_t { Unseen, OnPath, Done };
+
+  /// An object on the path, the next of its relations' entries, and the
+  /// paths counted below it so far.
+  struct Frame {
+    const QOBMemObject* object;
+    std::size_t relation;
+    std::size_t entry;
+    std::uint64_t paths;
+  };
+
+  void _CountFrom(const QOBMemObject& iRoot) {
+    std::vector<Frame> path{{&iRoot, 0, 0, 0}};
+    _states[iRoot.Index()] = OnPath;
+    while (!path.empty()) {
+      Frame& frame = path.back();
+      const QOBMemObject* target = nullptr;
+      if (!_Next(frame, target)) {
+        const std::uint64_t paths = std::max<std::uint64_t>(frame.paths, 1);
+        _paths[frame.object->Index()] = paths;
+        _states[frame.object->Index()] = Done;
+        path.pop_back();
+        if (!path.empty()) path.back().paths = AddPaths(path.back().paths, paths);
+      } else if (!target || _states[target->Index()] == OnPath) {
+        frame.paths = AddPaths(frame.paths, 1);
+      } else if (_states[target->Index()] == Done) {
+        frame.paths = AddPaths(frame.paths, _paths[target->Index()]);
+      } else {
+        _states[target->Index()] = OnPath;
+        path.push_back(Frame{target, 0, 0, 0});
+      }
+    }
+  }
+
+  /// Takes the next entry of the frame's relations; false when none is left.
+  static bool _Next(Frame& ioFrame, const QOBMemObject*& oTarget) {
+    for (; ioFrame.relation < QOBSceneRelationCount; ++ioFrame.relation, ioFrame.entry = 0) {
+      const auto targets = QOBSceneRelationTargets(*ioFrame.object, ioFrame.relation);
+      if (ioFrame.entry < targets.size()) {
+        oTarget = targets[ioFrame.entry++];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const std::vector<QOBMemObject*>& _objects;
+  std::vector<std::uint64_t> _paths;
+  std::vector<State> _states;
+};
+
+/// `1,099,511,627,776`.
+std::string Grouped(std::uint64_t iNumber) {
+  std::string digits = std::to_string(iNumber);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 
 }  // namespace
 
@@ -270,6 +358,26 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   _failAtBeyond = _options.failAt > scene.CallCount();
   if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
   return _stopped ? QOBBrowseStopped : QOBBrowseDone;
+}
+
+std::string QOBBrowseSession::StopMessage() const {
+  const std::uint64_t limit = _options.MaxCalls();
+  const std::string reached = "stopped: the work limit of " + std::to_string(limit) + " calls was reached";
+  // The walk starts at the command's inputs; without any, somewhere in the
+  // scene: the object with the most paths below it stands for it.
+  const PathCount count(Scene());
+  const QOBMemObject* widest = nullptr;
+  const auto consider = [&](const QOBMemObject* iObject) {
+    if (iObject && (!widest || count.Below(*iObject) > count.Below(*widest))) widest = iObject;
+  };
+  for (const auto& [argument, object] : _inputs) consider(object);
+  if (!widest)
+    for (const QOBMemObject* object : Scene().Objects()) consider(object);
+  if (!widest || count.Below(*widest) <= std::max(limit, kWalkablePaths))
+    return reached + "; give a higher one with --max-calls N";
+  const std::uint64_t paths = count.Below(*widest);
+  return reached + ": the structure below " + QOBSafeText(widest->Name()) + " has " +
+         (paths == kManyPaths ? "more than " : "") + Grouped(paths) + " paths; no limit will walk them";
 }
 
 void QOBBrowseSession::Watch(std::string iKey, QOBListPtrQOBBaseUnknown& iList) {

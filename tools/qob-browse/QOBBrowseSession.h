@@ -135,6 +135,10 @@ class QOBBrowseSession {
 
   /// Whether the work limit stopped the command.
   bool Stopped() const noexcept { return _stopped; }
+  /// The line that says the work limit stopped the command, and what to do:
+  /// raise the limit, or, when the structure below the command's input has
+  /// more paths than any limit lets a walk through, how many it has.
+  std::string StopMessage() const;
   /// Whether --fail-at chose a call beyond the last one the command made, so
   /// that nothing was raised.
   bool FailAtBeyond() const noexcept { return _failAtBeyond; }

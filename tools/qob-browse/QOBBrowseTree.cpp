@@ -20,6 +20,9 @@ constexpr std::size_t kIndentedLevels = 40;
 /// Stands for the relation of a root line, which comes through none.
 constexpr std::size_t kNoRelation = QOBSceneRelationCount;
 
+/// Stands for the parent line of a root, which has none.
+constexpr std::size_t kNoParent = SIZE_MAX;
+
 /// What a line of the tree shows of its object.
 enum class Shown { Expanded, Again, Cycle, Null };
 
@@ -29,6 +32,9 @@ struct TreeLine {
   std::size_t level;
   /// The relation it comes through, or kNoRelation.
   std::size_t via;
+  /// The index of the line it comes from among all lines of the walk, or
+  /// kNoParent.
+  std::size_t parent;
   const QOBMemObject* object;
   Shown shown;
   /// Whether the lines of the object's relations follow (an expanded object
@@ -47,13 +53,13 @@ class TreeWalk {
   /// The tree under `iRoot` (null: the null entry alone).
   template <class Printer>
   void From(const QOBMemObject* iRoot, Printer& ioPrinter) {
-    Visit(iRoot, 0, kNoRelation, ioPrinter);
+    Visit(iRoot, 0, kNoRelation, kNoParent, ioPrinter);
     while (!_path.empty()) {
       Frame& frame = _path.back();
       const QOBMemObject* target = nullptr;
       std::size_t relation = 0;
       if (Next(frame, target, relation)) {
-        Visit(target, frame.level + 1, relation, ioPrinter);
+        Visit(target, frame.level + 1, relation, frame.line, ioPrinter);
         continue;
       }
       _states[frame.object->Index()] = Done;
@@ -77,10 +83,12 @@ class TreeWalk {
  private:
   enum State : std::uint8_t { Unseen, OnPath, Done };
 
-  /// An expanded object on the path, and the next of its relations' entries.
+  /// An expanded object on the path, its line, and the next of its
+  /// relations' entries.
   struct Frame {
     const QOBMemObject* object;
     std::size_t level;
+    std::size_t line;
     std::size_t relation;
     std::size_t entry;
   };
@@ -112,20 +120,25 @@ class TreeWalk {
 
   /// Shows `iObject` on a line, and goes on under it if it is met first.
   template <class Printer>
-  void Visit(const QOBMemObject* iObject, std::size_t iLevel, std::size_t iVia, Printer& ioPrinter) {
-    if (!iObject) return ioPrinter.Line(TreeLine{iLevel, iVia, nullptr, Shown::Null, false});
+  void Visit(const QOBMemObject* iObject, std::size_t iLevel, std::size_t iVia, std::size_t iParent,
+             Printer& ioPrinter) {
+    const std::size_t line = _lines++;
+    if (!iObject) return ioPrinter.Line(TreeLine{iLevel, iVia, iParent, nullptr, Shown::Null, false});
     State& state = _states[iObject->Index()];
     if (state != Unseen)
-      return ioPrinter.Line(TreeLine{iLevel, iVia, iObject, state == OnPath ? Shown::Cycle : Shown::Again, false});
+      return ioPrinter.Line(
+          TreeLine{iLevel, iVia, iParent, iObject, state == OnPath ? Shown::Cycle : Shown::Again, false});
     const bool opens = QOBSceneHasTargets(*iObject);
-    ioPrinter.Line(TreeLine{iLevel, iVia, iObject, Shown::Expanded, opens});
+    ioPrinter.Line(TreeLine{iLevel, iVia, iParent, iObject, Shown::Expanded, opens});
     state = opens ? OnPath : Done;
-    if (opens) _path.push_back(Frame{iObject, iLevel, 0, 0});
+    if (opens) _path.push_back(Frame{iObject, iLevel, line, 0, 0});
   }
 
   const std::vector<QOBMemObject*>& _objects;
   std::vector<State> _states;
   std::vector<Frame> _path;
+  /// The lines shown so far, over every tree of the walk.
+  std::size_t _lines = 0;
 };
 
 /// The entry of the name lists that stands for a scene object.
@@ -165,8 +178,10 @@ class TextPrinter {
   std::size_t _lines = 0;
 };
 
-/// Writes the tree as JSON: an array of the roots, each entry an object on
-/// a line of its own, indented by its level.
+/// Writes the tree as JSON: one flat array of its lines, in order, each an
+/// object on a line of its own. The tree's shape is in each line's depth and
+/// the index of its parent line, not in nesting: a chain of any depth nests
+/// no deeper than a single level, which every JSON reader takes.
 class JsonPrinter {
  public:
   JsonPrinter(QOBBrowseWriter& oOut, int iIndent, const QOBBrowseNameLists& iLists)
@@ -175,27 +190,29 @@ class JsonPrinter {
   }
 
   void Line(const TreeLine& iLine) {
-    _out << (_first ? "\n" : ",\n");
-    _out.Spaces(LineIndent(_indent, iLine.level));
+    _out << (_any ? ",\n" : "\n");
+    _out.Spaces(static_cast<std::size_t>(_indent) + 2);
     _out << "{\"name\": ";
     if (iLine.object)
       _lists.WriteJsonText(Entry(*iLine.object), _out);
     else
       _out << "null";
-    if (iLine.via != kNoRelation) _out << ", \"via\": \"" << QOBSceneRelations()[iLine.via].key << '"';
+    _out << ", \"relation\": ";
+    if (iLine.via != kNoRelation)
+      _out << '"' << QOBSceneRelations()[iLine.via].key << '"';
+    else
+      _out << "null";
+    _out << ", \"depth\": " << iLine.level << ", \"parent\": ";
+    if (iLine.parent != kNoParent)
+      _out << iLine.parent;
+    else
+      _out << "null";
     if (iLine.shown == Shown::Again) _out << ", \"again\": true";
     if (iLine.shown == Shown::Cycle) _out << ", \"cycle\": true";
-    if (iLine.shown == Shown::Expanded) _out << ", \"children\": " << (iLine.opens ? "[" : "[]");
-    if (!iLine.opens) _out << '}';
-    _first = iLine.opens;
+    _out << '}';
     _any = true;
   }
-  void Close(std::size_t iLevel) {
-    _out << '\n';
-    _out.Spaces(LineIndent(_indent, iLevel));
-    _out << "]}";
-    _first = false;
-  }
+  void Close(std::size_t) {}
   void End() {
     if (_any) {
       _out << '\n';
@@ -208,7 +225,6 @@ class JsonPrinter {
   QOBBrowseWriter& _out;
   int _indent;
   const QOBBrowseNameLists& _lists;
-  bool _first = true;
   bool _any = false;
 };
 
@@ -264,10 +280,11 @@ An object shown before is shown once more as NAME (again) and not expanded, one 
 path above it as NAME (cycle), a null entry as null. Lines deeper than 40 levels are
 indented as the 40th and begin with their level: [41].
 
-With --json, "tree" is an array of the roots. Each entry is
-  {"name": NAME, "via": RELATION, "children": [...]}
-A root has no "via"; an object shown before has "again": true, one on the path above
-"cycle": true, and neither has "children"; a null entry has "name": null.)";
+With --json, "tree" is a flat array of the lines, in the order of the text. Each is
+  {"name": NAME, "relation": RELATION, "depth": N, "parent": INDEX}
+where INDEX is the position in the array (from 0) of the line it comes from; a root
+has "relation": null, "depth": 0 and "parent": null. An object shown before adds
+"again": true, one on the path above "cycle": true; a null entry has "name": null.)";
 }  // namespace
 
 QOBBrowseRunner QOBBrowseDeclareTree(CLI::App& ioSubcommand) {
