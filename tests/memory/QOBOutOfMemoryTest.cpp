@@ -134,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemoryTest,
                                            // The buffer of the output is the most a tree takes.
                                            Case{"TreeText", FlatScene(2000), {"tree", "Set"}, true, {kPrinting}},
                                            Case{"TreeJson", FlatScene(2000), {"tree", "Set", "--json"}, true, {kPrinting}},
-                                           // The trace grows with every call.
-                                           Case{"ShadeTraceJson", ChainScene(300), {"shade", "L1", "--trace", "--json"},
+                                           // The trace grows with every call, past the 64 KiB that a
+                                           // run holds back for its end.
+                                           Case{"ShadeTraceJson", ChainScene(1000), {"shade", "L1", "--trace", "--json"},
                                                 true, {kRunning}}),
                          [](const ::testing::TestParamInfo<Case>& iInfo) { return std::string(iInfo.param.name); });
 }  // namespace

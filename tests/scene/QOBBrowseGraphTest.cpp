@@ -552,7 +552,9 @@ class MainThreadStack {
 #endif
 };
 
-TEST(GraphStackTest, APictureIsDrawnUnderAMainThreadStackOf64KiB) {
+// 20 KiB: less than reading the command line and loading the scene take,
+// which run on a thread of their own too.
+TEST(GraphStackTest, APictureIsDrawnUnderAMainThreadStackOf20KiB) {
 #if defined(_WIN32)
   GTEST_SKIP() << "no process limits to set here";
 #endif
@@ -560,7 +562,7 @@ TEST(GraphStackTest, APictureIsDrawnUnderAMainThreadStackOf64KiB) {
   std::filesystem::remove(path);
   Outcome run;
   {
-    const MainThreadStack small(64u << 10);
+    const MainThreadStack small(20u << 10);
     run = Browse({kShade, "shade", "Bike.1", "--json", "--graph", path});
   }
   if (!kDraws) {

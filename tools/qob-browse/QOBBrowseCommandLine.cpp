@@ -392,6 +392,9 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     Refuse(oErr, e.what());
     return QOBBrowseRefused;
   }
+  // What follows tells how the run went, after its output: the stop's line
+  // among them counts the paths below the input.
+  oPhase = QOBBrowsePhase::kPrinting;
   if (session.FailAtBeyond())
     Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
   if (session.Stopped()) Refuse(oErr, session.StopMessage());
