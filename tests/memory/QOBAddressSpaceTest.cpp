@@ -119,7 +119,10 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, AddressSpaceTest,
-    ::testing::Values(Case{"FlatTree", FlatScene(50000), {"tree", "Set"}, {"loading the scene", "running the command"}},
+    // Loading takes nearly all that a tree of a flat scene needs: the few
+    // limits sampled between the two bounds need not fall where the command
+    // runs out.
+    ::testing::Values(Case{"FlatTree", FlatScene(50000), {"tree", "Set"}, {"loading the scene"}},
                       // The trace, and the walk's stack, take more than the scene.
                       Case{"ChainShadeTrace", ChainScene(1000), {"shade", "L1", "--trace", "--json"},
                            {"running the command"}}),

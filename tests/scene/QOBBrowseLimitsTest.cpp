@@ -289,10 +289,12 @@ TEST(SceneSourceTest, DashReadsStandardInput) {
   EXPECT_EQ(run.err, "") << "standard input is no terminal here";
 }
 
-#if !defined(_WIN32)
 // On a terminal the command would wait for the scene without a word; it
 // says once that it reads until end of input. Not off a terminal (above).
 TEST(SceneSourceTest, DashOnATerminalSaysOnceThatItReadsUntilEndOfInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no script command here to give the command a terminal";
+#else
   if (std::system("script -qc true /dev/null </dev/null >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no script command to give the command a terminal";
   const std::string shown = TestDirectory() + "/terminal.txt";
@@ -305,8 +307,8 @@ TEST(SceneSourceTest, DashOnATerminalSaysOnceThatItReadsUntilEndOfInput) {
   const std::size_t at = text.find(notice);
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;
-}
 #endif
+}
 
 // What is wrong with a scene on standard input is said of standard input.
 TEST(SceneSourceTest, DashRefusesABadSceneInOneLine) {

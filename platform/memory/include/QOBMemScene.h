@@ -51,23 +51,28 @@ class QOBPLATFORM_EXPORT QOBMemTrace {
   /// Reads the calls in order, each made as it is reached.
   class const_iterator {
    public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = QOBMemCall;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = QOBMemCall;
+    using iterator_category = std::input_iterator_tag;  ///< Read once, in order.
+    using value_type = QOBMemCall;  ///< A call with its names.
+    using difference_type = std::ptrdiff_t;  ///< A distance between two calls.
+    using pointer = void;  ///< None: a call is made as it is read.
+    using reference = QOBMemCall;  ///< A call, made as it is read.
 
+    /// Reads nothing; to be assigned.
     const_iterator() = default;
+    /// The call here, made with its names.
     QOBMemCall operator*() const { return (*_trace)[_at]; }
+    /// Moves to the next call.
     const_iterator& operator++() noexcept {
       ++_at;
       return *this;
     }
+    /// Moves to the next call; returns where it was.
     const_iterator operator++(int) noexcept {
       const_iterator before = *this;
       ++_at;
       return before;
     }
+    /// Whether both are at the same call of the same trace.
     friend bool operator==(const const_iterator&, const const_iterator&) = default;
 
    private:
@@ -76,9 +81,9 @@ class QOBPLATFORM_EXPORT QOBMemTrace {
     const QOBMemTrace* _trace = nullptr;
     std::size_t _at = 0;
   };
-  using iterator = const_iterator;
-  using value_type = QOBMemCall;
-  using size_type = std::size_t;
+  using iterator = const_iterator;  ///< The calls are read only.
+  using value_type = QOBMemCall;  ///< A call with its names.
+  using size_type = std::size_t;  ///< A number of calls.
 
   QOBMemTrace(const QOBMemTrace&) = delete;
   QOBMemTrace& operator=(const QOBMemTrace&) = delete;
@@ -93,7 +98,9 @@ class QOBPLATFORM_EXPORT QOBMemTrace {
   QOBMemCall front() const { return (*this)[0]; }
   /// The last call recorded; there must be one.
   QOBMemCall back() const { return (*this)[_calls.size() - 1]; }
+  /// The first call recorded.
   const_iterator begin() const noexcept { return {*this, 0}; }
+  /// Past the last call recorded.
   const_iterator end() const noexcept { return {*this, _calls.size()}; }
   /// All the calls, with their names.
   operator std::vector<QOBMemCall>() const;
