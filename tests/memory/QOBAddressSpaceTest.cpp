@@ -14,9 +14,11 @@
 #include "QOBMemoryScenes.h"
 #include "QOBTestFolder.h"
 
-// An address-space limit is set with ulimit, on POSIX systems only.
+// An address-space limit is set with ulimit, on POSIX systems only; the
+// test is a skip elsewhere.
 #if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 namespace {
 struct Case {
@@ -29,6 +31,7 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& oOut, const Case& iCase) { return oOut << iCase.name; }
 
+#if !defined(_WIN32)
 std::string Slurp(const std::string& iPath) {
   std::ifstream in(iPath, std::ios::binary);
   std::ostringstream text;
@@ -41,6 +44,7 @@ std::string ShellQuote(const std::string& iText) {
   for (char c : iText) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+#endif
 
 class AddressSpaceTest : public ::testing::TestWithParam<Case> {
  protected:
@@ -53,6 +57,11 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
   /// qob-browse on the case's scene with its address space limited to
   /// `iKiB` (0: as it is).
   Outcome Browse(std::size_t iKiB, const std::vector<std::string>& iArguments) const {
+#if defined(_WIN32)
+    (void)iKiB;
+    (void)iArguments;
+    return {-1, {}, {}};
+#else
     const std::string folder = (QOBTestFolder() / GetParam().name).string();
     std::string command = iKiB ? "ulimit -v " + std::to_string(iKiB) + " && exec " : "exec ";
     command += ShellQuote(QOB_BROWSE);
@@ -60,6 +69,7 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
     command += " >" + ShellQuote(folder + ".out") + " 2>" + ShellQuote(folder + ".err");
     const int raw = std::system(("sh -c " + ShellQuote(command)).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), Slurp(folder + ".out"), Slurp(folder + ".err")};
+#endif
   }
   Outcome BrowseScene(std::size_t iKiB) const {
     std::vector<std::string> arguments{_scene};
@@ -86,6 +96,9 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no address-space limit to set here";
+#endif
   if (QOBSanitized()) GTEST_SKIP() << "a sanitizer reserves large address spaces; no limit leaves it room";
   const Outcome whole = BrowseScene(0);
   ASSERT_EQ(whole.status, 0) << whole.err;
@@ -128,4 +141,3 @@ INSTANTIATE_TEST_SUITE_P(
                            {"running the command"}}),
     [](const ::testing::TestParamInfo<Case>& iInfo) { return std::string(iInfo.param.name); });
 }  // namespace
-#endif
