@@ -450,7 +450,9 @@ TEST_P(UnsafeWordTest, ComesBackAsOneShortSafeLine) {
   EXPECT_EQ(run.err.find_first_of("\x1b\x7f\xc2"), std::string::npos) << run.err.substr(0, 1000);
 }
 
-const std::string kLongWord(100000, 'x');
+// Long, yet short enough for a Windows command line (at most 32,767
+// characters in all).
+const std::string kLongWord(20000, 'x');
 const std::string kUnsafeWord = "\x1b[2J\xc2\x9b" "1m\xe2\x80\xa8";
 
 INSTANTIATE_TEST_SUITE_P(
