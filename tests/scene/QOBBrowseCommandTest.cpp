@@ -441,6 +441,11 @@ class UnsafeWordTest : public ::testing::TestWithParam<std::vector<std::string>>
 
 TEST_P(UnsafeWordTest, ComesBackAsOneShortSafeLine) {
   std::vector<std::string> arguments = GetParam();
+#if !defined(QOB_BROWSE_READS_STEP)
+  // A build that reads no STEP file takes any code page.
+  if (std::count(arguments.begin(), arguments.end(), "--step-codepage"))
+    GTEST_SKIP() << "this build reads no STEP file";
+#endif
   std::replace(arguments.begin(), arguments.end(), std::string("SCENE"), kBikeScene);
   const Outcome run = Browse(arguments);
   EXPECT_EQ(run.status, 1) << run.err;
