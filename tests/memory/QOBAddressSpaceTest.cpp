@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -88,6 +90,39 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
     return iTo;
   }
 
+  /// Where a phase comes in a run: the earlier, the lower.
+  static std::size_t PhaseRank(const std::string& iPhase) {
+    static const char* const kOrder[] = {"reading the command line", "loading the scene", "running the command",
+                                         "printing the output", "drawing the picture"};
+    for (std::size_t i = 0; i < std::size(kOrder); ++i)
+      if (iPhase == kOrder[i]) return i;
+    return std::size(kOrder);
+  }
+
+  /// The phase that ran out of memory under `iKiB`, after checking that
+  /// the run ended in the one line and status 6; none when it ran whole,
+  /// with the output of the run without a limit.
+  std::optional<std::string> PhaseUnder(std::size_t iKiB, const Outcome& iWhole) const {
+    static const std::regex line(
+        "qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
+    const Outcome run = BrowseScene(iKiB);
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, iWhole.out) << iKiB << " KiB";
+      return std::nullopt;
+    }
+    std::smatch match;
+    EXPECT_EQ(run.status, 6) << iKiB << " KiB: " << run.err;
+    if (!std::regex_match(run.err, match, line)) {
+      ADD_FAILURE() << iKiB << " KiB: " << run.err;
+      return std::string();
+    }
+    return match[1].str();
+  }
+
+  /// The bisection's step where a phase is looked for: finer than the
+  /// few MB a phase may take.
+  static constexpr std::size_t kFineStep = 128;
+
   void SetUp() override {
     _scene = (QOBTestFolder() / (std::string(GetParam().name) + ".json")).string();
     std::ofstream(_scene, std::ios::binary) << GetParam().scene;
@@ -112,29 +147,31 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
     return BrowseScene(iKiB).status == 0;
   });
   ASSERT_GT(runs, starts);
-  const std::regex line("qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
   std::set<std::string> phases;
+  // Limits spread evenly between the two bounds: each ends in the line or
+  // the result.
   constexpr std::size_t kLimits = 8;
   for (std::size_t i = 0; i <= kLimits; ++i) {
     const std::size_t limit = starts + (runs - starts) * i / kLimits;
-    const Outcome run = BrowseScene(limit);
-    if (run.status == 0) {
-      EXPECT_EQ(run.out, whole.out) << limit << " KiB";
-      continue;
-    }
-    std::smatch match;
-    EXPECT_EQ(run.status, 6) << limit << " KiB: " << run.err;
-    EXPECT_TRUE(std::regex_match(run.err, match, line)) << limit << " KiB: " << run.err;
-    if (match.size() > 1) phases.insert(match[1].str());
+    if (const std::optional<std::string> phase = PhaseUnder(limit, whole)) phases.insert(*phase);
+  }
+  // A phase may take a window of a few MB only, which the even spread can
+  // miss: the least limit that gets past the phases before it is found by
+  // bisection, and must run out in it.
+  for (const std::string& phase : GetParam().phases) {
+    if (phases.count(phase)) continue;
+    const std::size_t limit = Least(starts, runs, kFineStep, [&](std::size_t iKiB) {
+      const std::optional<std::string> met = PhaseUnder(iKiB, whole);
+      return !met || PhaseRank(*met) >= PhaseRank(phase);
+    });
+    if (const std::optional<std::string> met = PhaseUnder(limit, whole)) phases.insert(*met);
   }
   for (const std::string& phase : GetParam().phases) EXPECT_TRUE(phases.count(phase)) << "no limit ran out " << phase;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, AddressSpaceTest,
-    // Loading takes nearly all that a tree of a flat scene needs: the few
-    // limits sampled between the two bounds need not fall where the command
-    // runs out.
+    // Loading takes nearly all that a tree of a flat scene needs.
     ::testing::Values(Case{"FlatTree", FlatScene(50000), {"tree", "Set"}, {"loading the scene"}},
                       // The trace, and the walk's stack, take more than the scene.
                       Case{"ChainShadeTrace", ChainScene(1000), {"shade", "L1", "--trace", "--json"},
