@@ -6,18 +6,29 @@
 //
 // Each probe walks a chain of a given depth in a child process, so that a
 // stack overflow ends only the probe; the depth is then narrowed down by
-// bisection to the deepest chain that walks through.
+// bisection to the deepest chain that walks through. A walk that keeps its
+// deep levels off the stack goes through chains of any depth: past
+// kMaxDepth levels it is reported as going further than that.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QOBDeepChain.h"
 
 namespace {
+/// The deepest chain a probe builds: a walk that goes through it is not
+/// bounded by its stack.
+constexpr std::size_t kMaxDepth = std::size_t{1} << 22;
+/// The largest stack a probe is given, in MiB.
+constexpr std::size_t kMaxStackMiB = 4096;
+
 /// Whether a walk over `iDepth` levels ends well on a stack of `iStackBytes`.
 bool WalksThrough(QOBWalk iWalk, std::size_t iDepth, std::size_t iStackBytes) {
   std::fflush(nullptr);
@@ -39,11 +50,13 @@ bool WalksThrough(QOBWalk iWalk, std::size_t iDepth, std::size_t iStackBytes) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-/// The deepest chain that walks through, exact to the level.
-std::size_t DeepestLevel(QOBWalk iWalk, std::size_t iStackBytes) {
+/// The deepest chain that walks through, exact to the level; none when
+/// a chain of kMaxDepth levels does.
+std::optional<std::size_t> DeepestLevel(QOBWalk iWalk, std::size_t iStackBytes) {
   std::size_t good = 0;
   std::size_t bad = 256;
   while (WalksThrough(iWalk, bad, iStackBytes)) {
+    if (bad == kMaxDepth) return std::nullopt;
     good = bad;
     bad *= 2;
   }
@@ -53,11 +66,36 @@ std::size_t DeepestLevel(QOBWalk iWalk, std::size_t iStackBytes) {
   }
   return good;
 }
+
+/// A stack size in MiB as the command line gives it: decimal digits, from
+/// 1 to kMaxStackMiB.
+std::optional<std::size_t> StackMiB(std::string_view iText) {
+  std::size_t mib = 0;
+  const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), mib);
+  if (error != std::errc() || end != iText.data() + iText.size() || mib == 0 || mib > kMaxStackMiB)
+    return std::nullopt;
+  return mib;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> stacksMiB;
-  for (int i = 1; i < argc; ++i) stacksMiB.push_back(std::strtoul(argv[i], nullptr, 10));
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::printf("usage: QOBStackDepth [STACK-MIB ...]\n"
+                  "The deepest chain each walk goes through on threads of the given stack sizes\n"
+                  "(1 and 8 MiB if none is given), found by probes in child processes.\n");
+      return 0;
+    }
+    const std::optional<std::size_t> mib = StackMiB(argument);
+    if (!mib) {
+      std::fprintf(stderr, "QOBStackDepth: argument %d: not a stack size in MiB from 1 to %zu (--help)\n", i,
+                   kMaxStackMiB);
+      return 1;
+    }
+    stacksMiB.push_back(*mib);
+  }
   if (stacksMiB.empty()) stacksMiB = {1, 8};
 
   std::printf("%-20s", "walk");
@@ -67,8 +105,10 @@ int main(int argc, char** argv) {
     std::printf("%-20s", std::string(QOBWalkName(walk)).c_str());
     for (std::size_t mib : stacksMiB) {
       const std::size_t bytes = mib << 20;
-      const std::size_t depth = DeepestLevel(walk, bytes);
-      std::printf("  %13zu  %11zu", depth, depth ? bytes / depth : 0);
+      if (const std::optional<std::size_t> depth = DeepestLevel(walk, bytes))
+        std::printf("  %13zu  %11zu", *depth, *depth ? bytes / *depth : 0);
+      else
+        std::printf("  %13s  %11s", (">" + std::to_string(kMaxDepth)).c_str(), "<1");
       std::fflush(stdout);
     }
     std::printf("\n");
