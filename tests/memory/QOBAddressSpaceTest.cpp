@@ -114,7 +114,9 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
   ASSERT_GT(runs, starts);
   const std::regex line("qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
   std::set<std::string> phases;
-  constexpr std::size_t kLimits = 8;
+  // Steps of about 1 MB on the chain: its command runs out in a window of
+  // 2 to 3 MB above the scene, which a few KiB more of mapped libraries move.
+  constexpr std::size_t kLimits = 16;
   for (std::size_t i = 0; i <= kLimits; ++i) {
     const std::size_t limit = starts + (runs - starts) * i / kLimits;
     const Outcome run = BrowseScene(limit);
