@@ -7,12 +7,17 @@
 // question that walking the chain answers last. KnowledgeTypes: N knowledge
 // types K1 ... KN; RetrieveKnowledgeType of one named near the middle of
 // the sorted names, then DoesObjectSupportsType of an object (which
-// supports it) with that type. Each iteration asks the same question, so
+// supports it) with that type. SupportsType: an object that supports N
+// knowledge types S1 ... SN; DoesObjectSupportsType with SN, the last one,
+// which a scan of its list would reach last; the object's index of the
+// list is made at the first call, before the timing (once per edit of the
+// list, not per call). Each iteration asks the same question, so
 // that the cache holds what it reads at every size: the figure is the work
 // of the answer, not the memory's latency.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QOBLomTypeServices.h"
@@ -61,8 +66,33 @@ void KnowledgeTypes(benchmark::State& state) {
   state.counters["types"] = static_cast<double>(count);
 }
 
+void SupportsType(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  QOBMemScene scene;
+  const std::string sought = TypeName('S', count);
+  scene.SetKnowledgeTypes({sought});
+  QOBMemObject& object = scene.Add("O", {QOBMemInterface::LomObject});
+  std::vector<std::string> supported;
+  supported.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 1; i <= count; ++i) supported.push_back(TypeName('S', i));
+  object.EditRare().supports = std::move(supported);
+  const QOBMemScene::Activation activation(scene);
+  QOBILomObject_var lom = QOBBaseUnknown_var(object.Unknown());
+  QOBIType_var type;
+  QOBLomTypeProtectedServices::RetrieveKnowledgeType(sought.c_str(), type);
+  unsigned char supports = 0;
+  QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(lom, type, supports);
+  for (auto _ : state) {
+    QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(lom, type, supports);
+    benchmark::DoNotOptimize(supports);
+  }
+  if (supports != 1) state.SkipWithError("the object does not support its last type");
+  state.counters["types"] = static_cast<double>(count);
+}
+
 BENCHMARK(TypeKindOf)->ArgName("types")->RangeMultiplier(10)->Range(100, 1000000);
 BENCHMARK(KnowledgeTypes)->ArgName("types")->RangeMultiplier(10)->Range(100, 1000000);
+BENCHMARK(SupportsType)->ArgName("types")->RangeMultiplier(10)->Range(100, 1000000);
 
 }  // namespace
 }  // namespace qobbench

@@ -64,6 +64,7 @@ TYPES_TARGET = 1.5
 TYPE_FAMILIES = [
     ("TypeKindOf", "IsKindOf, deepest type of a chain against its root"),
     ("KnowledgeTypes", "RetrieveKnowledgeType and DoesObjectSupportsType"),
+    ("SupportsType", "DoesObjectSupportsType of the last type an object supports"),
 ]
 
 

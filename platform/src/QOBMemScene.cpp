@@ -551,6 +551,11 @@ QOBMemCall QOBMemTrace::operator[](std::size_t iAt) const {
                     call.unlocked};
 }
 
+QOBMemTrace::Kept QOBMemTrace::KeptAt(std::size_t iAt) const noexcept {
+  const Call& call = _calls[iAt];
+  return Kept{call.op, {call.onKind, call.on}, {call.argKind, call.arg}, call.unlocked};
+}
+
 QOBMemTrace::operator std::vector<QOBMemCall>() const { return {begin(), end()}; }
 
 bool operator==(const QOBMemTrace& iTrace, const std::vector<QOBMemCall>& iCalls) {
@@ -697,12 +702,14 @@ QOBMemBalance QOBMemScene::BalanceSince(const QOBMemSnapshot& iBefore) const {
 
 bool QOBMemScene::Holds(const QOBMemObject* iObject) const noexcept { return iObject && iObject->_scene == this; }
 
-std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const {
+std::string QOBMemScene::NameOf(QOBBaseUnknown* iPointer) const { return std::string(NameViewOf(iPointer)); }
+
+std::string_view QOBMemScene::NameViewOf(QOBBaseUnknown* iPointer) const noexcept {
   if (!iPointer) return {};
-  if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return std::string(object->Name());
+  if (QOBMemObject* object = QOBMemObject::From(iPointer); Holds(object)) return object->Name();
   // Only this library makes knowledge types, and each knows its scene.
   const auto* type = dynamic_cast<const KnowledgeTypeObject*>(iPointer);
-  return type && type->scene == this ? type->name : std::string();
+  return type && type->scene == this ? std::string_view(type->name) : std::string_view();
 }
 
 QOBIType* QOBMemScene::KnowledgeType(std::string_view iName) const {

@@ -37,12 +37,11 @@ HRESULT QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(QOBILomO
                                                                         unsigned char& oSupports) {
   QOBMemObject* object = QOBMemObject::ForCall(iObject.Get(), "DoesObjectSupportsType");
   QOBMemScene* scene = object ? &object->Scene() : QOBMemScene::Current();
-  const std::string typeName = scene ? scene->NameOf(iType.Get()) : std::string();
+  const std::string_view typeName = scene ? scene->NameViewOf(iType.Get()) : std::string_view();
   if (scene) scene->RecordCallOn("DoesObjectSupportsType", object, typeName);
   if (!object || !iType) return E_FAIL;
-  bool supported = false;
-  for (const std::string& name : object->Rare().supports) supported = supported || name == typeName;
-  oSupports = supported ? 1 : 0;
+  // A look at the list's index, however many types the object supports.
+  oSupports = object->Rare().supports.Contains(typeName) ? 1 : 0;
   return object->Rare().supportsResult;
 }
 

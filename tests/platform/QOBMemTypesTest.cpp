@@ -134,6 +134,63 @@ INSTANTIATE_TEST_SUITE_P(Names, KnowledgeLookUpTest,
 
 // A type of knowledge types replaced since is none of the scene's: it has
 // no name there, and an object does not support it.
+struct SupportsCase {
+  const char* name;
+  std::vector<std::string> supports;  ///< The object's list at the first call.
+  const char* type;  ///< The knowledge type asked about; null for a null type.
+  HRESULT supportsResult;
+  HRESULT result;  ///< What each call returns.
+  int first;  ///< oSupports after the first call; 7 (as given) when unwritten.
+  std::optional<std::vector<std::string>> assigned;  ///< Assigned after the first call.
+  std::vector<std::string> appended;  ///< Appended after that.
+  int second;  ///< oSupports after the edits.
+};
+
+class SupportsTypeTest : public QOBSceneTest, public ::testing::WithParamInterface<SupportsCase> {};
+
+/// DoesObjectSupportsType's answer for `iObject` and the knowledge type
+/// `iType` (null for none), `7` when it writes none.
+std::pair<HRESULT, int> Supports(QOBMemObject& iObject, const char* iType) {
+  QOBIType_var type;
+  if (iType) {
+    EXPECT_EQ(QOBLomTypeProtectedServices::RetrieveKnowledgeType(iType, type), S_OK) << iType;
+  }
+  QOBILomObject_var lom = QOBBaseUnknown_var(iObject.Unknown());
+  unsigned char supports = 7;
+  const HRESULT result = QOBLomObjectTypeAccessProtectedServices::DoesObjectSupportsType(lom, type, supports);
+  return {result, supports};
+}
+
+// The answer is the list's as it is at each call: a lookup made before an
+// edit answers nothing of the list it was made for.
+TEST_P(SupportsTypeTest, AnswersFromTheListAsEdited) {
+  const SupportsCase& c = GetParam();
+  scene.SetKnowledgeTypes({"Alpha", "Beta", "Gamma"});
+  QOBMemObject& folder = Add("F", {Component, LomObject});
+  folder.EditRare().supports = c.supports;
+  folder.EditRare().supportsResult = c.supportsResult;
+  EXPECT_EQ(Supports(folder, c.type), std::make_pair(c.result, c.first));
+  if (c.assigned) folder.EditRare().supports = *c.assigned;
+  for (const std::string& name : c.appended) folder.EditRare().supports.push_back(name);
+  EXPECT_EQ(Supports(folder, c.type), std::make_pair(c.result, c.second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SupportsTypeTest,
+    ::testing::Values(SupportsCase{"InList", {"Alpha", "Beta"}, "Beta", S_OK, S_OK, 1, std::nullopt, {}, 1},
+                      SupportsCase{"NotInList", {"Alpha", "Beta"}, "Gamma", S_OK, S_OK, 0, std::nullopt, {}, 0},
+                      SupportsCase{"EmptyList", {}, "Alpha", S_OK, S_OK, 0, std::nullopt, {}, 0},
+                      SupportsCase{"Duplicates", {"Beta", "Alpha", "Beta"}, "Beta", S_OK, S_OK, 1, std::nullopt, {}, 1},
+                      SupportsCase{"Appended", {"Alpha"}, "Gamma", S_OK, S_OK, 0, std::nullopt, {"Beta", "Gamma"}, 1},
+                      SupportsCase{"AppendedToEmpty", {}, "Gamma", S_OK, S_OK, 0, std::nullopt, {"Gamma"}, 1},
+                      SupportsCase{"Reassigned", {"Alpha", "Beta"}, "Alpha", S_OK, S_OK, 1,
+                                   std::vector<std::string>{"Beta"}, {}, 0},
+                      SupportsCase{"Emptied", {"Alpha"}, "Alpha", S_OK, S_OK, 1, std::vector<std::string>{}, {}, 0},
+                      SupportsCase{"NullType", {"Alpha"}, nullptr, S_OK, E_FAIL, 7, std::nullopt, {}, 7},
+                      SupportsCase{"FailingAnswer", {"Alpha"}, "Alpha", E_INVALIDARG, E_INVALIDARG, 1, std::nullopt,
+                                   {}, 1}),
+    [](const auto& iInfo) { return std::string(iInfo.param.name); });
+
 TEST_F(TypingTest, AReplacedKnowledgeTypeIsNoneOfTheScene) {
   QOBMemObject& folder = Add("F", {Component, LomObject});
   folder.EditRare().supports = {"ZALFLD_FolderReference"};

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -514,6 +515,53 @@ TEST(StackLimitTest, AFlatSceneOfManyObjectsRunsUnderAnAddressSpaceLimit) {
   }
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["items"].size(), 200001u);
+}
+
+/// O0 over a doubling chain of occurrences named `iName` and a number (N1
+/// to N24, each listing the next twice), all of one reference R\u001b0: a
+/// walk that calls on the same few names over and over.
+std::string SharedNames(const std::string& iName) {
+  const auto name = [&](int iLevel) { return iLevel == 0 ? std::string("O0") : iName + std::to_string(iLevel); };
+  std::ostringstream scene;
+  scene << R"({"objects": {"R\u001b0": {"interfaces": ["QOBIPLMNavReference", "QOBIPLMComponent"]})";
+  for (int level = 0; level <= 24; ++level) {
+    const std::string next = level < 24 ? "\"" + name(level + 1) + "\"" : "";
+    scene << ",\n\"" << name(level) << R"(": {"interfaces": ["QOBIPLMNavOccurrence", "QOBIPLMComponent"], )"
+          << R"("referenceOfOccurrence": "R\u001b0", "childOccurrences": [)" << next
+          << (level < 24 ? ", " + next : "") << "]}";
+  }
+  scene << "}}";
+  return scene.str();
+}
+
+// The text trace shows each call's names safely, a long name cut the same
+// way at every call on it and a control character escaped.
+TEST(TraceTextTest, ShowsEachCallsNamesSafely) {
+  const Outcome run = Browse({WriteScene(SharedNames("L" + std::string(300, 'y'))), "shade", "O0", "--trace",
+                              "--max-calls", "40"});
+  ASSERT_EQ(run.status, 4) << run.err;
+  const std::string cut = "L" + std::string(98, 'y') + "..." + std::string(97, 'y') + "1";
+  for (const std::string& line :
+       {std::string("  #1 GetChildOccurrencesOfOccurrence on O0, unlocked 1\n"),
+        "  #2 GetChildOccurrencesOfOccurrence on " + cut + ", unlocked 2\n",
+        "  #5 GetChildOccurrencesOfOccurrence on " + cut.substr(0, cut.size() - 1) + "4, unlocked 5\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  EXPECT_NE(run.out.find(" on R\\u001b0, unlocked "), std::string::npos) << run.out;
+}
+
+// A printed call costs the same whatever the length of its names: a trace
+// on 64 KiB names prints about as fast as one on short names, since each
+// name is cut once, not at every call on it.
+TEST(TraceTextTest, PrintsLongNamesAsFastAsShortOnes) {
+  const auto seconds = [](const std::string& iScene) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = Browse({WriteScene(iScene), "shade", "O0", "--trace", "--max-calls", "20000"});
+    EXPECT_EQ(run.status, 4) << run.err;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double shortNames = seconds(SharedNames("N"));
+  const double longNames = seconds(SharedNames(std::string(65536, 'N')));
+  EXPECT_LT(longNames, 4 * shortNames + 1.0) << "short names " << shortNames << " s";
 }
 
 }  // namespace

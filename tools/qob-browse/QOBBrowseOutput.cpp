@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 #include "QOBResult.h"
 #include "QOBSafeText.h"
@@ -245,6 +246,37 @@ void PrintSafe(std::string_view iText, QOBBrowseWriter& oOut) {
     oOut << QOBSafeText(iText);
 }
 
+/// The names of a trace as PrintSafe writes them, each made at its first
+/// printing: a printed call then costs a look-up per name, however long
+/// the names are, and a long name is read once, not once per call on it.
+class SafeNames {
+ public:
+  explicit SafeNames(const QOBMemTrace& iTrace) : _trace(iTrace) {}
+  /// Writes `iName` as PrintSafe writes its characters; nothing for none
+  /// or an empty one.
+  void Print(QOBMemTrace::Name iName, QOBBrowseWriter& oOut) {
+    const std::string_view text = _trace.NameOf(iName);
+    if (text.empty()) return;
+    auto made = _made.find(iName.Key());
+    if (made == _made.end()) made = _made.emplace(iName.Key(), _Make(text)).first;
+    if (made->second)
+      oOut << *made->second;
+    else
+      oOut << text;
+  }
+  /// Whether `iName` has characters to print.
+  bool Has(QOBMemTrace::Name iName) const noexcept { return !_trace.NameOf(iName).empty(); }
+
+ private:
+  /// The safe text of `iText`; none for a text written as it is.
+  static std::optional<std::string> _Make(std::string_view iText) {
+    if (QOBSafeTextIsPlain(iText)) return std::nullopt;
+    return QOBSafeText(iText);
+  }
+  const QOBMemTrace& _trace;
+  std::unordered_map<std::uint64_t, std::optional<std::string>> _made;
+};
+
 /// Writes a text as a JSON string, as nlohmann's dump would.
 void WriteString(std::string_view iText, QOBBrowseWriter& oOut) {
   if (IsPlainJson(iText))
@@ -340,14 +372,15 @@ class CallsPart final : public QOBBrowsePart {
         PrintAppend(appends[next], *_appends, _lists, iIndent + 2, oOut);
     };
     appendsUpTo(0);
+    SafeNames names(_calls);
     for (std::size_t i = 0; i < _calls.size(); ++i) {
-      const QOBMemCall& call = _calls[i];
+      const QOBMemTrace::Kept call = _calls.KeptAt(i);
       Indent(iIndent + 2, oOut);
       oOut << '#' << i + 1 << ' ';
       PrintSafe(call.op, oOut);
-      if (!call.on.empty()) PrintSafe(call.on, oOut << " on ");
-      if (!call.arg.empty()) {
-        PrintSafe(call.arg, oOut << " (");
+      if (names.Has(call.on)) names.Print(call.on, oOut << " on ");
+      if (names.Has(call.arg)) {
+        names.Print(call.arg, oOut << " (");
         oOut << ')';
       }
       oOut << ", unlocked " << call.unlocked << '\n';

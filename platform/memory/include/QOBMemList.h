@@ -9,12 +9,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -321,4 +323,123 @@ class QOBMemText {
     _block->Chars()[iText.size()] = '\0';
   }
   Block* _block = nullptr;
+};
+
+/// A list of names that also answers whether it holds a name in constant
+/// time (expected), however long it is: for the knowledge types an object
+/// supports, which a service looks up at each call. It takes one pointer
+/// while it is empty, and one block (the names, in their order, duplicates
+/// and all) once it holds any. The index of the names is made at the first
+/// lookup and dropped at each edit, so that a list that is only read in
+/// order (written back to a file, checked) costs no index. Its names are
+/// read as those of a `std::vector<std::string>`, by index or iteration, and
+/// not written in place: it is assigned, appended to or cleared as a whole,
+/// so that no edit leaves the index stale.
+class QOBMemNameList {
+ public:
+  /// The element type.
+  using value_type = std::string;
+  /// The type of sizes and positions.
+  using size_type = std::size_t;
+  /// A reference to a name, to read.
+  using const_reference = const std::string&;
+  /// A reference to a name, to read: names are not written in place.
+  using reference = const_reference;
+  /// An iterator to read: a pointer to a name.
+  using const_iterator = const std::string*;
+  /// An iterator to read: names are not written in place.
+  using iterator = const_iterator;
+
+  QOBMemNameList() noexcept = default;
+  /// A list of `iNames`, in their order.
+  QOBMemNameList(std::initializer_list<std::string> iNames) : QOBMemNameList(std::vector<std::string>(iNames)) {}
+  /// A list of `iNames`, in their order; takes them.
+  QOBMemNameList(std::vector<std::string> iNames) {
+    if (!iNames.empty()) _block = std::make_unique<Block>(std::move(iNames));
+  }
+  /// A copy of `iOther`'s names (its index is made again when needed).
+  QOBMemNameList(const QOBMemNameList& iOther) : QOBMemNameList(iOther.empty() ? std::vector<std::string>() : iOther._block->names) {}
+  /// Takes `ioOther`'s names; `ioOther` is left empty.
+  QOBMemNameList(QOBMemNameList&& ioOther) noexcept = default;
+  ~QOBMemNameList() = default;
+  /// Makes it a copy of `iOther`.
+  QOBMemNameList& operator=(const QOBMemNameList& iOther) {
+    if (this != &iOther) QOBMemNameList(iOther).swap(*this);
+    return *this;
+  }
+  /// Takes `ioOther`'s names; `ioOther` is left empty.
+  QOBMemNameList& operator=(QOBMemNameList&& ioOther) noexcept = default;
+
+  /// The number of names.
+  std::size_t size() const noexcept { return _block ? _block->names.size() : 0; }
+  /// Whether it holds no name.
+  bool empty() const noexcept { return size() == 0; }
+  /// An iterator to the first name.
+  const std::string* begin() const noexcept { return _block ? _block->names.data() : nullptr; }
+  /// An iterator past the last name.
+  const std::string* end() const noexcept { return begin() + size(); }
+  /// The name at `iAt`, which must be below size().
+  const std::string& operator[](std::size_t iAt) const noexcept { return begin()[iAt]; }
+  /// The name at `iAt`; raises std::out_of_range past the end.
+  const std::string& at(std::size_t iAt) const {
+    if (iAt >= size()) throw std::out_of_range("QOBMemNameList::at");
+    return begin()[iAt];
+  }
+  /// The first name of a list that is not empty.
+  const std::string& front() const noexcept { return begin()[0]; }
+  /// The last name of a list that is not empty.
+  const std::string& back() const noexcept { return begin()[size() - 1]; }
+
+  /// Whether it holds `iName`: a look at the index, made first if an edit
+  /// dropped it (a pass over the names, once per edit).
+  bool Contains(std::string_view iName) const {
+    if (!_block) return false;
+    if (!_block->indexed) _block->MakeIndex();
+    return _block->index.contains(iName);
+  }
+
+  /// Appends `iName`.
+  void push_back(std::string iName) {
+    if (!_block) _block = std::make_unique<Block>(std::vector<std::string>());
+    _block->DropIndex();
+    _block->names.push_back(std::move(iName));
+  }
+  /// Removes the names and their block.
+  void clear() noexcept { _block.reset(); }
+  /// Exchanges the names of the two lists.
+  void swap(QOBMemNameList& ioOther) noexcept { _block.swap(ioOther._block); }
+
+  /// Whether the two lists hold equal names in the same order.
+  friend bool operator==(const QOBMemNameList& iA, const QOBMemNameList& iB) {
+    return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
+  }
+  /// Whether the list and the vector hold equal names in the same order.
+  friend bool operator==(const QOBMemNameList& iA, const std::vector<std::string>& iB) {
+    return std::equal(iA.begin(), iA.end(), iB.begin(), iB.end());
+  }
+
+ private:
+  struct Block {
+    explicit Block(std::vector<std::string> iNames) noexcept : names(std::move(iNames)) {}
+    /// Indexes the names; on failure the index stays unmade.
+    void MakeIndex() {
+      std::unordered_set<std::string_view> made;
+      made.reserve(names.size());
+      made.insert(names.begin(), names.end());
+      index.swap(made);
+      indexed = true;
+    }
+    /// Forgets the index, whose views an edit may leave dangling.
+    void DropIndex() noexcept {
+      index.clear();
+      indexed = false;
+    }
+    std::vector<std::string> names;
+    /// Views of `names`, valid while no edit comes between.
+    std::unordered_set<std::string_view> index;
+    bool indexed = false;
+  };
+  // A lookup of a list read only makes the index in the block: the list's
+  // names and order stay as they are.
+  std::unique_ptr<Block> _block;
 };

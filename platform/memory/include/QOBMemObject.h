@@ -97,7 +97,7 @@ struct QOBMemRareFields {
   QOBMemList<QOBMemObject*> childNavigations;  ///< GetChildNavigations.
   QOBMemList<QOBMemObject*> components;  ///< ListComponents (of a components set).
   QOBMemText alias;  ///< GetAliasText.
-  QOBMemList<std::string> supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
+  QOBMemNameList supports;  ///< The knowledge types that DoesObjectSupportsType says the object supports.
   /// The PLM type as a component; empty for none.
   QOBMemText plmType;
 };

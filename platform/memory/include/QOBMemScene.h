@@ -107,10 +107,34 @@ class QOBPLATFORM_EXPORT QOBMemTrace {
   /// Whether the calls are those of `iCalls`, in order.
   friend QOBPLATFORM_EXPORT bool operator==(const QOBMemTrace& iTrace, const std::vector<QOBMemCall>& iCalls);
 
- private:
-  friend class QOBMemScene;
   /// What a recorded call is on or about.
   enum class Kind : std::uint8_t { None, Object, PLMType, Text };
+  /// A name of a recorded call as the trace keeps it: the number of an
+  /// object, a PLM type or a text. All the calls on one object, or passing
+  /// one text, keep the same one, so that a reader may make what it shows
+  /// of a name once per name rather than once per call.
+  struct Name {
+    Kind kind = Kind::None;  ///< What the number stands for.
+    std::uint32_t number = 0;  ///< Its number among those of its kind.
+    /// One key per name, to keep what is made of it.
+    std::uint64_t Key() const noexcept { return std::uint64_t{static_cast<std::uint8_t>(kind)} << 32 | number; }
+  };
+  /// A recorded call as the trace keeps it, its names as numbers: reading
+  /// one copies no name.
+  struct Kept {
+    const char* op;  ///< The operation's name, a literal.
+    Name on;  ///< The object (or type) the call is on or about.
+    Name arg;  ///< The type name the call passes.
+    int unlocked;  ///< The number of unlocker scopes open during the call.
+  };
+  /// The `iAt`-th call recorded, from 0, as kept.
+  Kept KeptAt(std::size_t iAt) const noexcept;
+  /// The characters of `iName` (empty for none), valid while the scene
+  /// lives and the calls are not reset.
+  std::string_view NameOf(Name iName) const noexcept { return _NameOf(iName.kind, iName.number); }
+
+ private:
+  friend class QOBMemScene;
   /// One recorded call: the operation's name (a literal that outlives the
   /// scene) and two numbers of the kinds given.
   struct Call {
@@ -450,6 +474,8 @@ class QOBPLATFORM_EXPORT QOBMemScene {
   std::string NameOf(QOBBaseUnknown* iPointer) const;
 
   // Used by the platform's own services.
+  /// NameOf without a copy: valid while the object or type lives.
+  std::string_view NameViewOf(QOBBaseUnknown* iPointer) const noexcept;
   /// The knowledge type named `iName`, or null. No new reference.
   QOBIType* KnowledgeType(std::string_view iName) const;
   /// Whether PLM type `iType` is `iKind` or derives from it.
