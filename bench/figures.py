@@ -58,6 +58,8 @@ STACK_TARGETS = {"ChainOccurrences": 1, "ChainNodes": 193, "ChainFakeNodes": 177
 SHADE_OCCURRENCE_TARGET = 700
 # What qob-browse spends printing one name of an answer, in instructions.
 OUTPUT_TARGET = 150
+# A printed call of the trace costs about the same whatever its names' length.
+TRACE_NAME_RATIO_TARGET = 1.5
 # A typing service's call among 10^6 types against the same call among 10^2,
 # in ns per call within one run (QOBBenchTypes.cpp).
 TYPES_TARGET = 1.5
@@ -431,6 +433,28 @@ def print_output(path):
         per_name = r["instructions"] / r["names"]
         print(f"- qob-browse output, {r['form']}: {per_name:.1f} instructions per printed name "
               f"(at most {OUTPUT_TARGET}: {verdict(per_name <= OUTPUT_TARGET)})")
+    print()
+    print_trace_output(load_json(path).get("traces", []))
+
+
+def print_trace_output(traces):
+    """The instructions per printed call of a text trace, short names against 64 KiB ones."""
+    # One call more: the difference of two runs, so that the safe text made
+    # once per name is left out.
+    per_call = {t["names"]: (t["instructions"][1] - t["instructions"][0]) / (t["calls"][1] - t["calls"][0])
+                for t in traces}
+    if not {"short", "long"} <= per_call.keys():
+        return
+    print("qob-browse SCENE shade O0 --trace, the text (callgrind), per call printed beyond the first 20,000:")
+    print()
+    print("| names | characters | instructions/call |")
+    print("|---|---:|---:|")
+    for t in traces:
+        print(f"| {t['names']} | {t['length']:,} | {per_call[t['names']]:.1f} |")
+    print()
+    ratio = per_call["long"] / per_call["short"]
+    print(f"- trace text, 64 KiB names over short ones: {ratio:.2f} times the instructions per call "
+          f"(at most {TRACE_NAME_RATIO_TARGET}: {verdict(ratio <= TRACE_NAME_RATIO_TARGET)})")
     print()
 
 

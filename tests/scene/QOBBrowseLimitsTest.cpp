@@ -10,7 +10,6 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -547,21 +546,6 @@ TEST(TraceTextTest, ShowsEachCallsNamesSafely) {
         "  #5 GetChildOccurrencesOfOccurrence on " + cut.substr(0, cut.size() - 1) + "4, unlocked 5\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
   EXPECT_NE(run.out.find(" on R\\u001b0, unlocked "), std::string::npos) << run.out;
-}
-
-// A printed call costs the same whatever the length of its names: a trace
-// on 64 KiB names prints about as fast as one on short names, since each
-// name is cut once, not at every call on it.
-TEST(TraceTextTest, PrintsLongNamesAsFastAsShortOnes) {
-  const auto seconds = [](const std::string& iScene) {
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome run = Browse({WriteScene(iScene), "shade", "O0", "--trace", "--max-calls", "20000"});
-    EXPECT_EQ(run.status, 4) << run.err;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double shortNames = seconds(SharedNames("N"));
-  const double longNames = seconds(SharedNames(std::string(65536, 'N')));
-  EXPECT_LT(longNames, 4 * shortNames + 1.0) << "short names " << shortNames << " s";
 }
 
 }  // namespace
