@@ -2,6 +2,7 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
+#include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
 #include <StepAP214_AppliedDocumentReference.hxx>
 #include <StepAP214_DocumentReferenceItem.hxx>
@@ -25,12 +26,17 @@
 #include <StepRepr_RepresentedDefinition.hxx>
 #include <StepRepr_ShapeRepresentationRelationship.hxx>
 #include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TCollection_HAsciiString.hxx>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <new>
 #include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
@@ -392,6 +398,91 @@ class StructureReader {
   std::uint64_t _firstShownAsBytes = 0;
 };
 
+/// Whether a message of the STEP library says that memory ran out: its
+/// allocators' words when malloc fails ("Standard_MMgrRaw::Allocate():
+/// malloc failed"), which the parse passes on when it stops for it.
+bool SaysOutOfMemory(std::string_view iMessage) noexcept {
+  constexpr std::string_view kWords[] = {"malloc failed", "realloc failed", "out of memory", "not enough memory",
+                                         "memory realloc failure"};
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const std::string_view words : kWords) {
+    const auto found = std::search(iMessage.begin(), iMessage.end(), words.begin(), words.end(),
+                                   [&](char iIn, char iWord) { return lower(iIn) == iWord; });
+    if (found != iMessage.end()) return true;
+  }
+  return false;
+}
+
+/// A printer of the STEP library's messages that prints nothing and notes
+/// whether one said that memory ran out. The parse catches the exception
+/// that its allocator raises then, says so in a message and ends as it
+/// ends for a file it cannot read: only the message tells the two apart.
+class OutOfMemoryNote final : public Message_Printer {
+ public:
+  OutOfMemoryNote() { SetTraceLevel(Message_Trace); }
+  bool Noted() const noexcept { return _noted; }
+
+ protected:
+  void send(const TCollection_AsciiString& iText, const Message_Gravity) const override {
+    if (!_noted) _noted = SaysOutOfMemory(std::string_view(iText.ToCString(), iText.Length()));
+  }
+
+ private:
+  mutable bool _noted = false;
+};
+
+/// The memory that the STEP library's parse of a file takes at most, per
+/// byte of the file, and once for its setup. Its address space grew by 5.5
+/// to 8.6 bytes a byte over files of several CAD systems and generated
+/// assemblies of 1 to 15 MB; its heap peaked at 7.5.
+constexpr std::size_t kLibraryBytesPerByte = 9;
+constexpr std::size_t kLibrarySetupBytes = std::size_t{4} << 20;
+
+/// Raises std::bad_alloc unless the memory that the STEP library's parse of
+/// `iFileBytes` bytes takes can be had now. The library does not survive
+/// every allocation that fails in it: one in its setup is raised again by
+/// the destructors that unwind it, which ends the process, and one in the
+/// parser can leave its heap corrupt. So memory that runs short is found
+/// before the library starts. The room is had and given back untouched: it
+/// costs no pages.
+void MakeRoomForTheLibrary(std::size_t iFileBytes) {
+  const std::size_t most = (SIZE_MAX - kLibrarySetupBytes) / kLibraryBytesPerByte;
+  const std::size_t bytes = iFileBytes > most ? SIZE_MAX : iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes;
+  // Held in a volatile, so that the compiler cannot leave the allocation
+  // out; malloc rather than new, so that no new-handler hands out its
+  // reserve for a room that is given back at once.
+  void* volatile room = std::malloc(bytes);
+  if (!room) throw std::bad_alloc();
+  std::free(room);
+}
+
+/// ReadStructure's work, which may raise the STEP library's exceptions.
+Structure ReadWithLibrary(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
+  // The STEP library reads a byte order mark as a syntax error.
+  if (iBytes.starts_with("\xEF\xBB\xBF")) iBytes.remove_prefix(3);
+  MakeRoomForTheLibrary(iBytes.size());
+  MemoryBuffer buffer(iBytes);
+  std::istream stream(&buffer);
+  STEPControl_Reader reader;
+  IFSelect_ReturnStatus status = IFSelect_RetVoid;
+  const Handle(OutOfMemoryNote) note = new OutOfMemoryNote();
+  bool mallocFailed = false;
+  {
+    const Silence silence(note);
+    errno = 0;
+    status = reader.ReadStream("step", stream);
+    // The parse's message that memory ran out may itself find no memory and
+    // be lost; malloc says ENOMEM all the same. No call sets errno to 0.
+    mallocFailed = errno == ENOMEM;
+  }
+  if (note->Noted() || (status != IFSelect_RetDone && mallocFailed)) throw std::bad_alloc();
+  const Handle(StepData_StepModel) model = reader.StepModel();
+  if (status != IFSelect_RetDone || model.IsNull())
+    throw QOBSceneError(iText.About("the STEP library cannot read the file"));
+  RefuseErrorEntities(model, iText);
+  return StructureReader(model, iText, iCodePage).Read();
+}
+
 }  // namespace
 
 std::string TypeOf(const Text& iText, std::uint64_t iId) {
@@ -430,21 +521,18 @@ std::string TypeOf(const Text& iText, std::uint64_t iId) {
 
 Structure ReadStructure(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
   if (iText.Statements().empty()) throw QOBSceneError(iText.About("the file holds no product structure"));
-  // The STEP library reads a byte order mark as a syntax error.
-  if (iBytes.starts_with("\xEF\xBB\xBF")) iBytes.remove_prefix(3);
-  MemoryBuffer buffer(iBytes);
-  std::istream stream(&buffer);
-  STEPControl_Reader reader;
-  IFSelect_ReturnStatus status = IFSelect_RetVoid;
-  {
-    const Silence silence;
-    status = reader.ReadStream("step", stream);
+  // The STEP library raises exceptions of its own, which no caller knows:
+  // its allocator's when memory runs out becomes std::bad_alloc, any other
+  // the file's refusal with what the library said.
+  try {
+    return ReadWithLibrary(iBytes, iText, iCodePage);
+  } catch (const Standard_OutOfMemory&) {
+    throw std::bad_alloc();
+  } catch (const Standard_Failure& e) {
+    const char* const what = e.GetMessageString();
+    throw QOBSceneError(iText.About(std::string("the STEP library failed: ") +
+                                    (what && *what ? what : e.DynamicType()->Name())));
   }
-  const Handle(StepData_StepModel) model = reader.StepModel();
-  if (status != IFSelect_RetDone || model.IsNull())
-    throw QOBSceneError(iText.About("the STEP library cannot read the file"));
-  RefuseErrorEntities(model, iText);
-  return StructureReader(model, iText, iCodePage).Read();
 }
 
 }  // namespace QOBStep
