@@ -438,22 +438,45 @@ class OutOfMemoryNote final : public Message_Printer {
 constexpr std::size_t kLibraryBytesPerByte = 9;
 constexpr std::size_t kLibrarySetupBytes = std::size_t{4} << 20;
 
+/// Blocks of memory had from the heap of the calling thread, given back
+/// when it goes.
+class HeldBlocks {
+ public:
+  explicit HeldBlocks(std::size_t iCount) { _blocks.reserve(iCount); }
+  ~HeldBlocks() {
+    for (void* block : _blocks) std::free(block);
+  }
+  HeldBlocks(const HeldBlocks&) = delete;
+  HeldBlocks& operator=(const HeldBlocks&) = delete;
+
+  /// Has one more block of `iBytes`; false when there is no memory for it.
+  bool Add(std::size_t iBytes) {
+    void* const block = std::malloc(iBytes);
+    if (block) _blocks.push_back(block);
+    return block != nullptr;
+  }
+
+ private:
+  std::vector<void*> _blocks;
+};
+
 /// Raises std::bad_alloc unless the memory that the STEP library's parse of
 /// `iFileBytes` bytes takes can be had now. The library does not survive
 /// every allocation that fails in it: one in its setup is raised again by
 /// the destructors that unwind it, which ends the process, and one in the
-/// parser can leave its heap corrupt. So memory that runs short is found
-/// before the library starts. The room is had and given back untouched: it
-/// costs no pages.
+/// parser can leave its heap corrupt or crash it. So memory that runs short
+/// is found before the library starts. The room is had as the library has
+/// it, in blocks smaller than malloc maps on their own, from the heap of
+/// this thread: that heap grows in steps of its own, whose address space a
+/// single large block would not show. It is given back before the parse.
 void MakeRoomForTheLibrary(std::size_t iFileBytes) {
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
   const std::size_t most = (SIZE_MAX - kLibrarySetupBytes) / kLibraryBytesPerByte;
-  const std::size_t bytes = iFileBytes > most ? SIZE_MAX : iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes;
-  // Held in a volatile, so that the compiler cannot leave the allocation
-  // out; malloc rather than new, so that no new-handler hands out its
-  // reserve for a room that is given back at once.
-  void* volatile room = std::malloc(bytes);
-  if (!room) throw std::bad_alloc();
-  std::free(room);
+  if (iFileBytes > most) throw std::bad_alloc();
+  const std::size_t count = (iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes) / kBlock + 1;
+  HeldBlocks room(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!room.Add(kBlock)) throw std::bad_alloc();
 }
 
 /// ReadStructure's work, which may raise the STEP library's exceptions.
