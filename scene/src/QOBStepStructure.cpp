@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <new>
@@ -42,6 +43,12 @@
 #include <unordered_set>
 
 #include "QOBStepSilence.h"
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace QOBStep {
 namespace {
@@ -438,45 +445,49 @@ class OutOfMemoryNote final : public Message_Printer {
 constexpr std::size_t kLibraryBytesPerByte = 9;
 constexpr std::size_t kLibrarySetupBytes = std::size_t{4} << 20;
 
-/// Blocks of memory had from the heap of the calling thread, given back
-/// when it goes.
-class HeldBlocks {
- public:
-  explicit HeldBlocks(std::size_t iCount) { _blocks.reserve(iCount); }
-  ~HeldBlocks() {
-    for (void* block : _blocks) std::free(block);
-  }
-  HeldBlocks(const HeldBlocks&) = delete;
-  HeldBlocks& operator=(const HeldBlocks&) = delete;
+/// The address space, in bytes, that the process may still take under its
+/// limits of address space (RLIMIT_AS) and of data (RLIMIT_DATA): each limit
+/// less what the process holds of it. SIZE_MAX where there is no limit, or
+/// where the system does not say. Allocates nothing.
+std::size_t AddressSpaceLeft() noexcept {
+#if defined(__linux__)
+  rlimit space{}, data{};
+  if (getrlimit(RLIMIT_AS, &space) != 0) space.rlim_cur = RLIM_INFINITY;
+  if (getrlimit(RLIMIT_DATA, &data) != 0) data.rlim_cur = RLIM_INFINITY;
+  if (space.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // The sizes in pages: the whole, resident, shared, text, 0, data and stack.
+  const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return SIZE_MAX;
+  char text[128] = {};
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  unsigned long long pages[6] = {};
+  if (length <= 0 || std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2], &pages[3],
+                                 &pages[4], &pages[5]) != 6)
+    return SIZE_MAX;
+  const unsigned long long page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+  const auto left = [](rlim_t iLimit, unsigned long long iHeld) -> std::size_t {
+    if (iLimit == RLIM_INFINITY) return SIZE_MAX;
+    return iLimit > iHeld ? static_cast<std::size_t>(iLimit - iHeld) : 0;
+  };
+  return std::min(left(space.rlim_cur, pages[0] * page), left(data.rlim_cur, pages[5] * page));
+#else
+  return SIZE_MAX;
+#endif
+}
 
-  /// Has one more block of `iBytes`; false when there is no memory for it.
-  bool Add(std::size_t iBytes) {
-    void* const block = std::malloc(iBytes);
-    if (block) _blocks.push_back(block);
-    return block != nullptr;
-  }
-
- private:
-  std::vector<void*> _blocks;
-};
-
-/// Raises std::bad_alloc unless the memory that the STEP library's parse of
-/// `iFileBytes` bytes takes can be had now. The library does not survive
-/// every allocation that fails in it: one in its setup is raised again by
-/// the destructors that unwind it, which ends the process, and one in the
-/// parser can leave its heap corrupt or crash it. So memory that runs short
-/// is found before the library starts. The room is had as the library has
-/// it, in blocks smaller than malloc maps on their own, from the heap of
-/// this thread: that heap grows in steps of its own, whose address space a
-/// single large block would not show. It is given back before the parse.
+/// Raises std::bad_alloc unless the limits of the process leave the memory
+/// that the STEP library's parse of `iFileBytes` bytes takes. The library
+/// does not survive every allocation that fails in it: one in its setup is
+/// raised again by the destructors that unwind it, which ends the process,
+/// and one in the parser can leave its heap corrupt or crash it. So memory
+/// that runs short is found before the library starts, from the limits
+/// rather than by allocating: the room is address space, and a heap peak
+/// that counted it would not be the parse's.
 void MakeRoomForTheLibrary(std::size_t iFileBytes) {
-  constexpr std::size_t kBlock = std::size_t{64} << 10;
   const std::size_t most = (SIZE_MAX - kLibrarySetupBytes) / kLibraryBytesPerByte;
-  if (iFileBytes > most) throw std::bad_alloc();
-  const std::size_t count = (iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes) / kBlock + 1;
-  HeldBlocks room(count);
-  for (std::size_t i = 0; i < count; ++i)
-    if (!room.Add(kBlock)) throw std::bad_alloc();
+  if (iFileBytes > most || AddressSpaceLeft() < iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes)
+    throw std::bad_alloc();
 }
 
 /// ReadStructure's work, which may raise the STEP library's exceptions.
