@@ -2,6 +2,7 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
+#include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
 #include <StepAP214_AppliedDocumentReference.hxx>
 #include <StepAP214_DocumentReferenceItem.hxx>
@@ -25,17 +26,29 @@
 #include <StepRepr_RepresentedDefinition.hxx>
 #include <StepRepr_ShapeRepresentationRelationship.hxx>
 #include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TCollection_HAsciiString.hxx>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <new>
 #include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "QOBStepSilence.h"
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace QOBStep {
 namespace {
@@ -392,6 +405,118 @@ class StructureReader {
   std::uint64_t _firstShownAsBytes = 0;
 };
 
+/// Whether a message of the STEP library says that memory ran out: its
+/// allocators' words when malloc fails ("Standard_MMgrRaw::Allocate():
+/// malloc failed"), which the parse passes on when it stops for it.
+bool SaysOutOfMemory(std::string_view iMessage) noexcept {
+  constexpr std::string_view kWords[] = {"malloc failed", "realloc failed", "out of memory", "not enough memory",
+                                         "memory realloc failure"};
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const std::string_view words : kWords) {
+    const auto found = std::search(iMessage.begin(), iMessage.end(), words.begin(), words.end(),
+                                   [&](char iIn, char iWord) { return lower(iIn) == iWord; });
+    if (found != iMessage.end()) return true;
+  }
+  return false;
+}
+
+/// A printer of the STEP library's messages that prints nothing and notes
+/// whether one said that memory ran out. The parse catches the exception
+/// that its allocator raises then, says so in a message and ends as it
+/// ends for a file it cannot read: only the message tells the two apart.
+class OutOfMemoryNote final : public Message_Printer {
+ public:
+  OutOfMemoryNote() { SetTraceLevel(Message_Trace); }
+  bool Noted() const noexcept { return _noted; }
+
+ protected:
+  void send(const TCollection_AsciiString& iText, const Message_Gravity) const override {
+    if (!_noted) _noted = SaysOutOfMemory(std::string_view(iText.ToCString(), iText.Length()));
+  }
+
+ private:
+  mutable bool _noted = false;
+};
+
+/// The memory that the STEP library's parse of a file takes at most, per
+/// byte of the file, and once for its setup. Its address space grew by 5.5
+/// to 8.6 bytes a byte over files of several CAD systems and generated
+/// assemblies of 1 to 15 MB; its heap peaked at 7.5.
+constexpr std::size_t kLibraryBytesPerByte = 9;
+constexpr std::size_t kLibrarySetupBytes = std::size_t{4} << 20;
+
+/// The address space, in bytes, that the process may still take under its
+/// limits of address space (RLIMIT_AS) and of data (RLIMIT_DATA): each limit
+/// less what the process holds of it. SIZE_MAX where there is no limit, or
+/// where the system does not say. Allocates nothing.
+std::size_t AddressSpaceLeft() noexcept {
+#if defined(__linux__)
+  rlimit space{}, data{};
+  if (getrlimit(RLIMIT_AS, &space) != 0) space.rlim_cur = RLIM_INFINITY;
+  if (getrlimit(RLIMIT_DATA, &data) != 0) data.rlim_cur = RLIM_INFINITY;
+  if (space.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // The sizes in pages: the whole, resident, shared, text, 0, data and stack.
+  const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return SIZE_MAX;
+  char text[128] = {};
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  unsigned long long pages[6] = {};
+  if (length <= 0 || std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2], &pages[3],
+                                 &pages[4], &pages[5]) != 6)
+    return SIZE_MAX;
+  const unsigned long long page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+  const auto left = [](rlim_t iLimit, unsigned long long iHeld) -> std::size_t {
+    if (iLimit == RLIM_INFINITY) return SIZE_MAX;
+    return iLimit > iHeld ? static_cast<std::size_t>(iLimit - iHeld) : 0;
+  };
+  return std::min(left(space.rlim_cur, pages[0] * page), left(data.rlim_cur, pages[5] * page));
+#else
+  return SIZE_MAX;
+#endif
+}
+
+/// Raises std::bad_alloc unless the limits of the process leave the memory
+/// that the STEP library's parse of `iFileBytes` bytes takes. The library
+/// does not survive every allocation that fails in it: one in its setup is
+/// raised again by the destructors that unwind it, which ends the process,
+/// and one in the parser can leave its heap corrupt or crash it. So memory
+/// that runs short is found before the library starts, from the limits
+/// rather than by allocating: the room is address space, and a heap peak
+/// that counted it would not be the parse's.
+void MakeRoomForTheLibrary(std::size_t iFileBytes) {
+  const std::size_t most = (SIZE_MAX - kLibrarySetupBytes) / kLibraryBytesPerByte;
+  if (iFileBytes > most || AddressSpaceLeft() < iFileBytes * kLibraryBytesPerByte + kLibrarySetupBytes)
+    throw std::bad_alloc();
+}
+
+/// ReadStructure's work, which may raise the STEP library's exceptions.
+Structure ReadWithLibrary(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
+  // The STEP library reads a byte order mark as a syntax error.
+  if (iBytes.starts_with("\xEF\xBB\xBF")) iBytes.remove_prefix(3);
+  MakeRoomForTheLibrary(iBytes.size());
+  MemoryBuffer buffer(iBytes);
+  std::istream stream(&buffer);
+  STEPControl_Reader reader;
+  IFSelect_ReturnStatus status = IFSelect_RetVoid;
+  const Handle(OutOfMemoryNote) note = new OutOfMemoryNote();
+  bool mallocFailed = false;
+  {
+    const Silence silence(note);
+    errno = 0;
+    status = reader.ReadStream("step", stream);
+    // The parse's message that memory ran out may itself find no memory and
+    // be lost; malloc says ENOMEM all the same. No call sets errno to 0.
+    mallocFailed = errno == ENOMEM;
+  }
+  if (note->Noted() || (status != IFSelect_RetDone && mallocFailed)) throw std::bad_alloc();
+  const Handle(StepData_StepModel) model = reader.StepModel();
+  if (status != IFSelect_RetDone || model.IsNull())
+    throw QOBSceneError(iText.About("the STEP library cannot read the file"));
+  RefuseErrorEntities(model, iText);
+  return StructureReader(model, iText, iCodePage).Read();
+}
+
 }  // namespace
 
 std::string TypeOf(const Text& iText, std::uint64_t iId) {
@@ -430,21 +555,18 @@ std::string TypeOf(const Text& iText, std::uint64_t iId) {
 
 Structure ReadStructure(std::string_view iBytes, const Text& iText, const CodePage& iCodePage) {
   if (iText.Statements().empty()) throw QOBSceneError(iText.About("the file holds no product structure"));
-  // The STEP library reads a byte order mark as a syntax error.
-  if (iBytes.starts_with("\xEF\xBB\xBF")) iBytes.remove_prefix(3);
-  MemoryBuffer buffer(iBytes);
-  std::istream stream(&buffer);
-  STEPControl_Reader reader;
-  IFSelect_ReturnStatus status = IFSelect_RetVoid;
-  {
-    const Silence silence;
-    status = reader.ReadStream("step", stream);
+  // The STEP library raises exceptions of its own, which no caller knows:
+  // its allocator's when memory runs out becomes std::bad_alloc, any other
+  // the file's refusal with what the library said.
+  try {
+    return ReadWithLibrary(iBytes, iText, iCodePage);
+  } catch (const Standard_OutOfMemory&) {
+    throw std::bad_alloc();
+  } catch (const Standard_Failure& e) {
+    const char* const what = e.GetMessageString();
+    throw QOBSceneError(iText.About(std::string("the STEP library failed: ") +
+                                    (what && *what ? what : e.DynamicType()->Name())));
   }
-  const Handle(StepData_StepModel) model = reader.StepModel();
-  if (status != IFSelect_RetDone || model.IsNull())
-    throw QOBSceneError(iText.About("the STEP library cannot read the file"));
-  RefuseErrorEntities(model, iText);
-  return StructureReader(model, iText, iCodePage).Read();
 }
 
 }  // namespace QOBStep

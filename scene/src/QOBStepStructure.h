@@ -71,7 +71,10 @@ std::string TypeOf(const Text& iText, std::uint64_t iId);
 /// Refuses (QOBSceneError) a file that the STEP library cannot read, an
 /// entity it could not parse, a structure entity that refers to an entity
 /// the file does not hold or to one of the wrong type, and a file without
-/// any product definition. The Open CASCADE model is gone when it returns.
+/// any product definition. Raises std::bad_alloc when memory runs out, in
+/// the STEP library too, and before the library starts when the process's
+/// limits leave less than its parse takes. The Open CASCADE model is gone
+/// when it returns.
 Structure ReadStructure(std::string_view iBytes, const Text& iText, const CodePage& iCodePage);
 
 }  // namespace QOBStep

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QOBMemoryScenes.h"
+#include "QOBStepFile.h"
 #include "QOBTestFolder.h"
 
 // An address-space limit is set with ulimit, on POSIX systems only; the
@@ -124,7 +125,8 @@ class AddressSpaceTest : public ::testing::TestWithParam<Case> {
   static constexpr std::size_t kFineStep = 128;
 
   void SetUp() override {
-    _scene = (QOBTestFolder() / (std::string(GetParam().name) + ".json")).string();
+    const char* const extension = GetParam().scene.starts_with("ISO-10303-21;") ? ".stp" : ".json";
+    _scene = (QOBTestFolder() / (std::string(GetParam().name) + extension)).string();
     std::ofstream(_scene, std::ios::binary) << GetParam().scene;
   }
   std::string _scene;
@@ -135,6 +137,7 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
   GTEST_SKIP() << "no address-space limit to set here";
 #endif
   if (QOBSanitized()) GTEST_SKIP() << "a sanitizer reserves large address spaces; no limit leaves it room";
+  if (_scene.ends_with(".stp") && !QOBReadsStepFiles()) GTEST_SKIP() << "this build reads no STEP files";
   const Outcome whole = BrowseScene(0);
   ASSERT_EQ(whole.status, 0) << whole.err;
   // From the least the program starts with (its libraries mapped) to the
@@ -174,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
     // Loading takes nearly all that a tree of a flat scene needs.
     ::testing::Values(Case{"FlatTree", FlatScene(50000), {"tree", "Set"}, {"loading the scene"}},
                       // The trace, and the walk's stack, take more than the scene.
-                      Case{"ChainShadeTrace", ChainScene(1000), {"shade", "L1", "--trace", "--json"},
-                           {"running the command"}}),
+                      Case{"ChainShadeTrace", ChainScene(5000), {"shade", "L1", "--trace", "--json"},
+                           {"running the command"}},
+                      // The STEP library's parse takes most of what the
+                      // tree of an assembly needs; memory running out in it
+                      // is out of memory too, not a file it cannot read.
+                      Case{"StepAssemblyTree", StepAssembly(800), {"tree", "Top"}, {"loading the scene"}}),
     [](const ::testing::TestParamInfo<Case>& iInfo) { return std::string(iInfo.param.name); });
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "QOBBrowseCommandLine.h"
+#include "QOBBrowseOutOfMemory.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -70,6 +71,8 @@ bool RunOnSizedThread(Run& ioRun) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the thread that runs the command line.
+  QOBBrowseUseOneHeap();
   // Writing to a closed output must not pass for success.
   if (StandardOutputWasClosed()) std::cout.setstate(std::ios::badbit);
   Run run{argc, argv};

@@ -14,6 +14,9 @@
 #else
 #include <sys/resource.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
@@ -84,6 +87,12 @@ void QOBBrowseMakeRoomFor(std::size_t iBytes) {
   // compiler cannot leave the allocation out.
   void* volatile room = ::operator new(iBytes);
   ::operator delete(room);
+}
+
+void QOBBrowseUseOneHeap() noexcept {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 std::size_t QOBBrowseMegabytesInUse() noexcept { return (PeakBytes() + kMegabyte - 1) / kMegabyte; }

@@ -74,6 +74,15 @@ class QOBBrowseMemoryReserve {
 /// running out (it allocates where it cannot raise) and needs at most that.
 void QOBBrowseMakeRoomFor(std::size_t iBytes);
 
+/// Has every thread of the process allocate from the one heap that the
+/// process starts with, where the C library allows. Call before any thread
+/// starts. Each heap of its own that a thread gets reserves its address
+/// space in steps of tens of MB: under an address-space limit the next step
+/// fails while most of the limit is left, and every later allocation of
+/// that thread then takes pages of its own, until memory runs out at a
+/// fraction of the limit, in libraries that do not survive it.
+void QOBBrowseUseOneHeap() noexcept;
+
 /// The most memory the process has held so far, in megabytes, rounded up
 /// (its peak resident size); 0 where the system does not say. Allocates
 /// nothing.
