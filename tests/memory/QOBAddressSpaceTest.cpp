@@ -176,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, AddressSpaceTest,
     // Loading takes nearly all that a tree of a flat scene needs.
     ::testing::Values(Case{"FlatTree", FlatScene(50000), {"tree", "Set"}, {"loading the scene"}},
+                      // The summary of every object, and a warning for
+                      // each (nothing reaches them), take more than the
+                      // scene: what they hold must go without memory.
+                      Case{"FlatCheck", FlatScene(50000), {"check"}, {"running the command"}},
                       // The trace, and the walk's stack, take more than the scene.
                       Case{"ChainShadeTrace", ChainScene(5000), {"shade", "L1", "--trace", "--json"},
                            {"running the command"}},

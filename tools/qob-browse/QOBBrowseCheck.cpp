@@ -4,6 +4,8 @@
 #include <span>
 
 #include "QOBBrowseCommands.h"
+#include "QOBBrowseJsonTeardown.h"
+#include "QOBBrowseOutOfMemory.h"
 #include "QOBSceneRelations.h"
 
 namespace {
@@ -23,11 +25,15 @@ void AppendMember(QOBBrowseJson& ioObject, std::string_view iKey, QOBBrowseJson 
 
 QOBBrowseJson Name(const QOBMemObject* iObject) { return iObject ? QOBBrowseJson(iObject->Name()) : QOBBrowseJson(); }
 
+/// The names of `iObjects`, in order. A list of a scene's size: taken
+/// apart without memory if memory runs out while it is made.
 template <class Objects>
 QOBBrowseJson Names(const Objects& iObjects) {
   QOBBrowseJson names = QOBBrowseJson::array();
+  const QOBBrowseJsonTeardown teardown(names);
+  names.get_ref<QOBBrowseJson::array_t&>().reserve(std::size(iObjects));
   for (const QOBMemObject* object : iObjects) names.push_back(Name(object));
-  return names;
+  return QOBBrowseJson(std::move(names));
 }
 
 QOBBrowseJson Interfaces(const QOBMemObject& iObject) {
@@ -69,29 +75,39 @@ QOBBrowseJson Frame(const QOBMemFrame& iFrame) {
 }
 
 QOBBrowseJson Helper(const QOBMemScene& iScene, const QOBSceneHelperAnswers& iAnswers) {
-  QOBBrowseJson roots = QOBBrowseJson::object();
+  QOBBrowseJson helper = {{"roots", QOBBrowseJson::object()}, {"types", QOBBrowseJson::object()}};
+  const QOBBrowseJsonTeardown teardown(helper);
   // In scene order, not in the order of the map's pointer keys.
   for (const QOBMemObject* object : iScene.Objects())
     if (auto where = iAnswers.roots.find(object); where != iAnswers.roots.end())
-      AppendMember(roots, object->Name(), Names(where->second));
-  QOBBrowseJson types = QOBBrowseJson::object();
-  for (const auto& [type, components] : iAnswers.types) AppendMember(types, type, Names(components));
-  return {{"roots", roots}, {"types", types}};
+      AppendMember(helper["roots"], object->Name(), Names(where->second));
+  for (const auto& [type, components] : iAnswers.types) AppendMember(helper["types"], type, Names(components));
+  return QOBBrowseJson(std::move(helper));
 }
 
 /// The scene's warnings, each with its place in the document.
 QOBBrowseJson Warnings(const QOBSceneFile& iFile) {
   QOBBrowseJson warnings = QOBBrowseJson::array();
-  for (QOBSceneWarning& warning : QOBSceneWarnings(iFile))
+  const QOBBrowseJsonTeardown teardown(warnings);
+  for (QOBSceneWarning& warning : QOBSceneWarnings(iFile)) {
+    QOBBrowseStopIfReserveSpent();
     warnings.push_back({{"place", std::move(warning.place)}, {"warning", std::move(warning.warning)}});
-  return warnings;
+  }
+  return QOBBrowseJson(std::move(warnings));
 }
 
 void RunCheck(QOBBrowseSession& ioSession) {
   const QOBMemScene& scene = ioSession.Scene();
   QOBBrowseJson objects = QOBBrowseJson::object();
-  for (const QOBMemObject* object : scene.Objects())
+  const QOBBrowseJsonTeardown teardown(objects);
+  // Room for every member at once: a growing list of members is copied,
+  // and a copy that runs out of memory halfway destroys what it copied
+  // with the JSON library's destructor, which takes memory of its own.
+  objects.get_ref<QOBBrowseJson::object_t&>().reserve(scene.Objects().size());
+  for (const QOBMemObject* object : scene.Objects()) {
+    QOBBrowseStopIfReserveSpent();
     if (object) AppendMember(objects, object->Name(), Summary(ioSession.File(), *object));
+  }
   QOBBrowseJson& output = ioSession.Output();
   output["scene"] = ioSession.Options().scene;
   output["objectCount"] = objects.size();

@@ -27,6 +27,8 @@ constexpr std::size_t kReserveBytes = std::size_t{64} << 10;
 
 /// The reserve, while a run holds one and no allocation has failed.
 std::atomic<void*> gReserve{nullptr};
+/// Whether the reserve of the run has been handed out.
+std::atomic<bool> gReserveSpent{false};
 
 /// The new-handler while a reserve is held. The first allocation that finds
 /// no memory gets the reserve's and is tried again: it may be one that
@@ -35,6 +37,7 @@ std::atomic<void*> gReserve{nullptr};
 void ReleaseReserve() {
   void* const reserve = gReserve.exchange(nullptr);
   if (!reserve) throw std::bad_alloc();
+  gReserveSpent = true;
   ::operator delete(reserve);
 }
 
@@ -73,6 +76,7 @@ QOBBrowseMemoryReserve::QOBBrowseMemoryReserve() {
     return;
   }
   _owner = true;
+  gReserveSpent = false;
   _previous = std::set_new_handler(ReleaseReserve);
 }
 
@@ -80,6 +84,10 @@ QOBBrowseMemoryReserve::~QOBBrowseMemoryReserve() {
   if (!_owner) return;
   std::set_new_handler(_previous);
   ::operator delete(gReserve.exchange(nullptr));
+}
+
+void QOBBrowseStopIfReserveSpent() {
+  if (gReserveSpent) throw std::bad_alloc();
 }
 
 void QOBBrowseMakeRoomFor(std::size_t iBytes) {

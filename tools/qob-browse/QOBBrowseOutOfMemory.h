@@ -69,6 +69,12 @@ class QOBBrowseMemoryReserve {
   std::new_handler _previous = nullptr;
 };
 
+/// Raises std::bad_alloc when the reserve of the run has been handed out:
+/// memory ran out once and the allocation was given the reserve's. For the
+/// loops that build a large output, at each step: raising there leaves the
+/// rest of the reserve to what unwinds, where going on would use it up.
+void QOBBrowseStopIfReserveSpent();
+
 /// Makes sure that `iBytes` can be had, by having them once: raises
 /// std::bad_alloc if they cannot. For code that must not meet memory
 /// running out (it allocates where it cannot raise) and needs at most that.

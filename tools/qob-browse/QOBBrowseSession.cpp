@@ -187,7 +187,13 @@ QOBBrowseSession::QOBBrowseSession(QOBSceneFile& ioFile, const QOBBrowseOptions&
     : _file(ioFile),
       _options(iOptions),
       _output({{"command", std::string(iCommand)}}),
-      _lists(ioFile.scene->Objects()) {}
+      _lists(ioFile.scene->Objects()) {
+  // The output's members are a list that is copied, member by member and
+  // deep, when it grows: room for all of them at once, so that a large
+  // member is never copied (and a copy cut short by memory running out
+  // never destroys what it copied, which takes memory of its own).
+  _output.get_ref<QOBBrowseJson::object_t&>().reserve(kOutputMembers);
+}
 
 QOBMemObject* QOBBrowseSession::Object(std::string_view iWhat, const std::string& iName) const {
   if (iName == kNullArgument) return nullptr;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "QOBBrowseJsonTeardown.h"
 #include "QOBBrowseOutOfMemory.h"
 #include "QOBBrowseOutput.h"
 #include "QOBIPLMComponent.h"
@@ -179,7 +180,12 @@ class QOBBrowseSession {
 
   QOBSceneFile& _file;
   QOBBrowseOptions _options;
+  /// The most members the output of a command has.
+  static constexpr std::size_t kOutputMembers = 32;
   QOBBrowseJson _output;
+  /// Takes the output apart before it is destroyed, so that a large one
+  /// needs no memory to go.
+  QOBBrowseJsonTeardown _outputTeardown{_output};
   std::function<void(std::ostream&)> _printInstead;
   std::optional<std::string> _raised;
   bool _stopped = false;
