@@ -1,6 +1,11 @@
 // A QOBPLMRootBrowserHelper that answers from a scene.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "QOBPLMRootBrowserHelper.h"
 #include "QOBSceneFile.h"
 
@@ -12,6 +17,11 @@
 /// scene handed out and that is released already, each raises as the
 /// platform's services do (QOBMemObject::ForCall).
 ///
+/// IsComponentOfType answers in constant time whatever the number of
+/// components of a type: each type's components are put in a set at its
+/// first question, so the answers must not change while the helper answers
+/// from them.
+///
 /// It is also the worked example of a client module's helper.
 class QOBSceneHelper final : public QOBPLMRootBrowserHelper {
  public:
@@ -22,6 +32,13 @@ class QOBSceneHelper final : public QOBPLMRootBrowserHelper {
   unsigned char IsComponentOfType(QOBIPLMComponent* iComponent, const QOBString& iTypeName) override;
 
  private:
+  /// The components that are of `iType`, as a set, made at its first
+  /// question.
+  const std::unordered_set<const QOBMemObject*>& _ComponentsOf(std::string_view iType,
+                                                               const std::vector<const QOBMemObject*>& iComponents);
+
   QOBMemScene& _scene;
   const QOBSceneHelperAnswers& _answers;
+  /// Each type asked about, by its name in the answers, and its components.
+  std::unordered_map<std::string_view, std::unordered_set<const QOBMemObject*>> _typeIndex;
 };

@@ -2,13 +2,12 @@
 // scene's `helper` part, counted and traced like platform calls.
 #include "QOBSceneHelper.h"
 
-#include <algorithm>
 #include <string>
 
 void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUnknown_var& oRoots) {
   // A pointer released already raises, counted as the call.
   QOBMemObject* content = QOBMemObject::ForCall(iContent, "RetrieveRoots");
-  const std::string on = _scene.NameOf(iContent);
+  const std::string_view on = _scene.NameViewOf(iContent);
   _scene.RecordCall("RetrieveRoots", on);
   if (content) content->CheckScene("RetrieveRoots");
   const auto where = _answers.roots.find(content);
@@ -20,9 +19,18 @@ void QOBSceneHelper::RetrieveRoots(QOBBaseUnknown* iContent, QOBListValQOBBaseUn
 unsigned char QOBSceneHelper::IsComponentOfType(QOBIPLMComponent* iComponent, const QOBString& iTypeName) {
   const std::string_view type = iTypeName.CastToCharPtr();
   const QOBMemObject* component = QOBMemObject::ForCall(iComponent, "IsComponentOfType");
-  _scene.RecordCall("IsComponentOfType", _scene.NameOf(iComponent), type);
+  _scene.RecordCall("IsComponentOfType", _scene.NameViewOf(iComponent), type);
   if (component) component->CheckScene("IsComponentOfType");
   const auto where = _answers.types.find(type);
-  if (where == _answers.types.end()) return 0;
-  return component && std::ranges::find(where->second, component) != where->second.end() ? 1 : 0;
+  if (where == _answers.types.end() || !component) return 0;
+  return _ComponentsOf(where->first, where->second).contains(component) ? 1 : 0;
+}
+
+const std::unordered_set<const QOBMemObject*>& QOBSceneHelper::_ComponentsOf(
+    std::string_view iType, const std::vector<const QOBMemObject*>& iComponents) {
+  auto made = _typeIndex.find(iType);
+  if (made == _typeIndex.end())
+    made = _typeIndex.emplace(iType, std::unordered_set<const QOBMemObject*>(iComponents.begin(), iComponents.end()))
+               .first;
+  return made->second;
 }
