@@ -16,7 +16,8 @@ class QOBPLMSTRUCTUREBROWSER_EXPORT QOBPLMShadeBrowser {
   /// Appends, depth first, `iNode` and everything to shade under it: objects
   /// to `oItems`, 3D items to `o3DItems`. Each entry is a base-object
   /// pointer carrying one reference that the caller releases. Returns S_OK,
-  /// or E_INVALIDARG for a null node.
+  /// or E_INVALIDARG for a null node. What each walk appends, in which
+  /// order: @ref operations_shade.
   static HRESULT GetRecursiveItemsToShade(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                           QOBListPtrQOBBaseUnknown& o3DItems);
 
@@ -26,13 +27,14 @@ class QOBPLMSTRUCTUREBROWSER_EXPORT QOBPLMShadeBrowser {
   QOBPLMShadeBrowser& operator=(QOBPLMShadeBrowser&& iOther) noexcept;
 
  private:
-  /// The walk under an occurrence.
+  /// The walk under an occurrence (@ref operations_occurrence_walk).
   static HRESULT GetRecursiveItemsToShade_(QOBIPLMNavOccurrence_var& iOccurrence, QOBListPtrQOBBaseUnknown& oItems,
                                            QOBListPtrQOBBaseUnknown& o3DItems);
-  /// The walk under any other node.
+  /// The walk under any other node (@ref operations_node_walk).
   static HRESULT GetRecursiveItemsToShade_(QOBBaseUnknown_var& iNode, QOBListPtrQOBBaseUnknown& oItems,
                                            QOBListPtrQOBBaseUnknown& o3DItems);
-  /// Enters a representation instance into the item lists.
+  /// Enters a representation instance into the item lists
+  /// (@ref operations_rep_items).
   static void Add3DItemToShade(QOBIPLMNavRepInstance_var& iRepInstance, QOBListPtrQOBBaseUnknown& oItems,
                                QOBListPtrQOBBaseUnknown& o3DItems);
   /// Appends the navigation children of `iNode` that are documents.
