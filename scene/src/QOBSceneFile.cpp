@@ -1345,7 +1345,7 @@ class SceneStream {
 /// The line for a syntax error: its place, and what is likely wrong there
 /// (QOBSceneSyntax.h), from the bytes around the byte the parser stopped
 /// at, which are still held.
-std::string SyntaxFault(const QOBSceneInput& iInput, const SceneStream& iStream, const Json::parse_error& iError) {
+std::string SyntaxFault(QOBSceneInput& iInput, const SceneStream& iStream, const Json::parse_error& iError) {
   // The parser's own text after "parse error at line L, column C: ".
   const std::string message = WithoutPrefix(iError.what());
   const std::size_t colon = message.find(": ");
@@ -1354,6 +1354,8 @@ std::string SyntaxFault(const QOBSceneInput& iInput, const SceneStream& iStream,
   // iError.byte counts from 1 and points at the last byte read; past the
   // last byte when the parser met the end of the text.
   stop.offset = iError.byte == 0 ? 0 : iError.byte - 1;
+  // What follows the stop may be in the chunk not read yet.
+  iInput.ReadAhead(stop.offset + QOBSyntaxBytesAfter);
   stop.atEnd = iInput.Ended() && stop.offset >= iInput.Read();
   stop.afterTheValue = iStream.Ended();
   stop.closers = iStream.Closers();

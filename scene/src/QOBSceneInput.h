@@ -77,6 +77,12 @@ class QOBSceneInput {
   /// The bytes held from `iFrom` up to `iTo` (of the two chunks read last),
   /// whole, with the offset of the first: what a message may quote.
   std::pair<std::string, std::size_t> Held(std::size_t iFrom, std::size_t iTo) const;
+  /// Reads the next chunk if the bytes up to `iOffset` have not all been
+  /// read: once only, so that the chunk read last stays held. Refuses what
+  /// Next refuses.
+  void ReadAhead(std::size_t iOffset) {
+    if (_read < iOffset) Next();
+  }
   /// Whether the text has been read to its end (or to the most that is read).
   bool Ended() const noexcept { return _ended; }
   /// How many bytes have been read.

@@ -179,9 +179,9 @@ bool IsValueToken(std::string_view iToken) {
 /// four bytes of UTF-8), as a message shows it.
 std::string CharacterAt(const Text& iText, std::size_t iAt) {
   const int lead = iText.At(iAt);
-  std::size_t length = 1;
-  if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  while (length > 1 && !iText.Holds(iAt + length - 1)) --length;
+  std::size_t length = lead >= 0xC2 && lead <= 0xF4 ? (lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2) : 1;
+  for (std::size_t i = 1; i < length; ++i)
+    if (iText.At(iAt + i) < 0x80 || iText.At(iAt + i) >= 0xC0) length = 1;
   return QOBSafeQuote(iText.Between(iAt, iAt + length));
 }
 
@@ -294,7 +294,11 @@ QOBSyntaxFault Diagnosis::_String(std::string_view iWhat) const {
   if (iWhat == "missing closing quote" || byte == '\n' || byte == '\r') {
     const std::size_t start = text.StringStart(at);
     const std::string where = byte < 0 ? "before the end of the text" : "on its line";
-    if (start == kNone) return {at, "a string is not closed " + where + ": no closing quote"};
+    if (start == kNone) {
+      // A string longer than the window is shown by its end.
+      const std::string end = QOBSafeText(text.Between(at - std::min(at, kExcerptChars / 2), at), 0);
+      return {at, "the string that ends in ..." + end + " is not closed " + where + ": no closing quote"};
+    }
     return {start, "the string " + QOBSafeText(text.Between(start, at), kExcerptChars) + " is not closed " + where +
                        ": no closing quote"};
   }

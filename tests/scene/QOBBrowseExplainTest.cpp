@@ -186,7 +186,8 @@ TEST(HelpTest, NamesTheStatusesTheEnvironmentAndExamplesThatRun) {
 // refuses are taken by no argument that the help shows.
 TEST(HelpTest, ShowsACommandsOwnArgumentsOnly) {
   for (const auto& [command, usage] : std::map<std::string, std::string>{
-           {"check", "Usage: qob-browse check [OPTIONS]\n"}, {"resolve", "Usage: qob-browse resolve [OPTIONS] NODE\n"}}) {
+           {"check", "Usage: qob-browse SCENE check [OPTIONS]\n"},
+           {"resolve", "Usage: qob-browse SCENE resolve [OPTIONS] NODE\n"}}) {
     const Outcome run = Browse({kBikeScene, command, "--help"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
