@@ -4,6 +4,7 @@
 // run out in the phases the scene's shape makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -114,19 +115,28 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
   ASSERT_GT(runs, starts);
   const std::regex line("qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
   std::set<std::string> phases;
-  constexpr std::size_t kLimits = 8;
-  for (std::size_t i = 0; i <= kLimits; ++i) {
-    const std::size_t limit = starts + (runs - starts) * i / kLimits;
-    const Outcome run = BrowseScene(limit);
+  const auto runUnder = [&](std::size_t iLimit) {
+    const Outcome run = BrowseScene(iLimit);
     if (run.status == 0) {
-      EXPECT_EQ(run.out, whole.out) << limit << " KiB";
-      continue;
+      EXPECT_EQ(run.out, whole.out) << iLimit << " KiB";
+      return;
     }
     std::smatch match;
-    EXPECT_EQ(run.status, 6) << limit << " KiB: " << run.err;
-    EXPECT_TRUE(std::regex_match(run.err, match, line)) << limit << " KiB: " << run.err;
+    EXPECT_EQ(run.status, 6) << iLimit << " KiB: " << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, match, line)) << iLimit << " KiB: " << run.err;
     if (match.size() > 1) phases.insert(match[1].str());
-  }
+  };
+  constexpr std::size_t kLimits = 8;
+  for (std::size_t i = 0; i <= kLimits; ++i) runUnder(starts + (runs - starts) * i / kLimits);
+  // The last phases may run out within less than one step of the limits
+  // above, and where the step falls moves with the size of the program:
+  // the top step is sampled again, finer, when a phase was not met.
+  const auto missing = [&] {
+    return std::any_of(GetParam().phases.begin(), GetParam().phases.end(),
+                       [&](const std::string& iPhase) { return phases.count(iPhase) == 0; });
+  };
+  const std::size_t top = starts + (runs - starts) * (kLimits - 1) / kLimits;
+  for (std::size_t i = 1; i < kLimits && missing(); ++i) runUnder(top + (runs - top) * i / kLimits);
   for (const std::string& phase : GetParam().phases) EXPECT_TRUE(phases.count(phase)) << "no limit ran out " << phase;
 }
 
