@@ -53,6 +53,7 @@
 #include "QOBSceneFields.h"
 #include "QOBSceneFileText.h"
 #include "QOBSceneInput.h"
+#include "QOBSceneSyntax.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
@@ -129,19 +130,6 @@ class Place {
 std::string WithoutPrefix(const std::string& iMessage) {
   const std::size_t end = iMessage.rfind("] ", iMessage.find(' '));
   return iMessage.starts_with("[json.exception") && end != std::string::npos ? iMessage.substr(end + 2) : iMessage;
-}
-
-/// The parser's message made safe: the token it quotes as read last (which
-/// may be a whole long string) is cut and escaped as an excerpt, the rest
-/// escaped.
-std::string SafeParserMessage(const std::string& iMessage, const std::string& iToken) {
-  static constexpr std::string_view kLastRead = "; last read: '";
-  const std::size_t start = iMessage.find(kLastRead);
-  if (start == std::string::npos || iMessage.compare(start + kLastRead.size(), iToken.size(), iToken) != 0)
-    return QOBSafeText(iMessage);
-  const std::size_t end = start + kLastRead.size() + iToken.size();
-  return QOBSafeText(std::string_view(iMessage).substr(0, start), 0) + std::string(kLastRead) + QOBSafeText(iToken) +
-         QOBSafeText(std::string_view(iMessage).substr(end), 0);
 }
 
 using enum QOBMemInterface;
@@ -1106,17 +1094,20 @@ class SceneStream {
     return true;
   }
   bool end_array() { return _Close([](Dom& iDom) { return iDom.end_array(); }); }
-  /// Notes the token the parser read last, then raises the parser's
-  /// exception, of its own type.
+  /// Raises the parser's exception, of its own type.
   template <class Exception>
-  bool parse_error(std::size_t, const std::string& iToken, const Exception& iError) {
-    failedToken = iToken;
+  bool parse_error(std::size_t, const std::string&, const Exception& iError) {
     throw iError;
   }
 
-  /// The token read last when the parse failed, as the parser's message
-  /// quotes it.
-  std::string failedToken;
+  /// Whether the document's value has been read whole.
+  bool Ended() const noexcept { return _depth == 0 && _begun; }
+  /// The brackets that close the levels open, innermost first.
+  std::string Closers() const {
+    std::string closers;
+    for (std::size_t i = _depth; i-- > 0;) closers += _levels[i].object ? '}' : ']';
+    return closers;
+  }
 
   /// The place of the value read last; with `iPending`, of the value being
   /// read (whose own event has not come yet).
@@ -1168,6 +1159,7 @@ class SceneStream {
   Value* _Place(ValueKind iKind) {
     const std::size_t depth = _depth - (iKind == ValueKind::Object || iKind == ValueKind::Array ? 1 : 0);
     if (depth == 0) {
+      _begun = true;
       _topObject = iKind == ValueKind::Object;
       if (!_topObject)
         _faults.Note(Faults::kTop, 0, {}, 0, [&] { return _source + ": top level: must be a JSON object, not " + KindText(iKind); });
@@ -1335,6 +1327,8 @@ class SceneStream {
   /// The parsed value of the section being read, while one is.
   std::optional<Dom> _dom;
   bool _topObject = false;
+  /// Whether the document's value has begun.
+  bool _begun = false;
   Section _section = Section::None;
   /// Inside `objects`, an entry of it, an array that is the value of a key
   /// of the entry.
@@ -1348,6 +1342,29 @@ class SceneStream {
   std::size_t _objectCount = 0;
 };
 
+/// The line for a syntax error: its place, and what is likely wrong there
+/// (QOBSceneSyntax.h), from the bytes around the byte the parser stopped
+/// at, which are still held.
+std::string SyntaxFault(QOBSceneInput& iInput, const SceneStream& iStream, const Json::parse_error& iError) {
+  // The parser's own text after "parse error at line L, column C: ".
+  const std::string message = WithoutPrefix(iError.what());
+  const std::size_t colon = message.find(": ");
+  QOBSyntaxStop stop;
+  stop.message = colon == std::string::npos ? std::string_view(message) : std::string_view(message).substr(colon + 2);
+  // iError.byte counts from 1 and points at the last byte read; past the
+  // last byte when the parser met the end of the text.
+  stop.offset = iError.byte == 0 ? 0 : iError.byte - 1;
+  // What follows the stop may be in the chunk not read yet.
+  iInput.ReadAhead(stop.offset + QOBSyntaxBytesAfter);
+  stop.atEnd = iInput.Ended() && stop.offset >= iInput.Read();
+  stop.afterTheValue = iStream.Ended();
+  stop.closers = iStream.Closers();
+  const auto [bytes, start] = iInput.Held(stop.offset - std::min(stop.offset, QOBSyntaxBytesBefore),
+                                          stop.offset + QOBSyntaxBytesAfter);
+  const QOBSyntaxFault fault = QOBExplainSyntaxError(stop, {bytes, start});
+  return iInput.Source() + ": " + iInput.LineAndColumn(fault.offset) + ": " + fault.what;
+}
+
 /// Parses the text into the scene, refusing what SceneStream refuses; the
 /// first fault of the scene (Faults) is raised once the whole text has
 /// parsed. Whatever the parse meets, the rest of the text is read first, so
@@ -1359,13 +1376,7 @@ void Parse(QOBSceneInput& ioInput, SceneStream& ioStream) {
   try {
     Json::sax_parse(ioInput.begin(), ioInput.end(), &ioStream);
   } catch (const Json::parse_error& e) {
-    // The parser's own text after "parse error at line L, column C: ".
-    const std::string message = WithoutPrefix(e.what());
-    const std::size_t colon = message.find(": ");
-    const std::string what = colon == std::string::npos ? message : message.substr(colon + 2);
-    // e.byte counts from 1 and points at the last byte read.
-    fault = source + ": " + ioInput.LineAndColumn(e.byte == 0 ? 0 : e.byte - 1) + ": " +
-            SafeParserMessage(what, ioStream.failedToken);
+    fault = SyntaxFault(ioInput, ioStream, e);
   } catch (const Json::exception& e) {
     // A number out of range, for one: no byte position, but the parser
     // knows which value is being read.

@@ -152,6 +152,19 @@ int QOBSceneInput::_ByteAt(std::size_t iOffset) const noexcept {
   return -1;
 }
 
+std::pair<std::string, std::size_t> QOBSceneInput::Held(std::size_t iFrom, std::size_t iTo) const {
+  const std::size_t from = std::clamp(iFrom, _previousStart, _read);
+  const std::size_t to = std::clamp(iTo, from, _read);
+  std::string bytes;
+  bytes.reserve(to - from);
+  for (const auto& [held, start] : {std::pair(_previous, _previousStart), std::pair(_chunk, _chunkStart)}) {
+    const std::size_t begin = std::max(from, start);
+    const std::size_t end = std::min(to, start + held.size());
+    if (begin < end) bytes.append(held.substr(begin - start, end - begin));
+  }
+  return {std::move(bytes), from};
+}
+
 std::string QOBSceneInput::LineAndColumn(std::size_t iOffset, bool iColumn) const {
   const std::size_t offset = std::clamp(iOffset, _previousStart, _read);
   Lines lines = _lines;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class QOBSceneInput {
  public:
@@ -73,6 +74,19 @@ class QOBSceneInput {
   /// after the last line end. The offset is one of the two chunks read last,
   /// or the end of the text.
   std::string LineAndColumn(std::size_t iOffset, bool iColumn = true) const;
+  /// The bytes held from `iFrom` up to `iTo` (of the two chunks read last),
+  /// whole, with the offset of the first: what a message may quote.
+  std::pair<std::string, std::size_t> Held(std::size_t iFrom, std::size_t iTo) const;
+  /// Reads the next chunk if the bytes up to `iOffset` have not all been
+  /// read: once only, so that the chunk read last stays held. Refuses what
+  /// Next refuses.
+  void ReadAhead(std::size_t iOffset) {
+    if (_read < iOffset) Next();
+  }
+  /// Whether the text has been read to its end (or to the most that is read).
+  bool Ended() const noexcept { return _ended; }
+  /// How many bytes have been read.
+  std::size_t Read() const noexcept { return _read; }
   /// The chunk read last.
   std::string_view Chunk() const noexcept { return _chunk; }
   /// Whether every byte read so far is a space, a tab or a line end.

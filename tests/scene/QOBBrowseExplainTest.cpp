@@ -186,10 +186,86 @@ TEST(HelpTest, NamesTheStatusesTheEnvironmentAndExamplesThatRun) {
 // refuses are taken by no argument that the help shows.
 TEST(HelpTest, ShowsACommandsOwnArgumentsOnly) {
   for (const auto& [command, usage] : std::map<std::string, std::string>{
-           {"check", "Usage: qob-browse check [OPTIONS]\n"}, {"resolve", "Usage: qob-browse resolve [OPTIONS] NODE\n"}}) {
+           {"check", "Usage: qob-browse SCENE check [OPTIONS]\n"},
+           {"resolve", "Usage: qob-browse SCENE resolve [OPTIONS] NODE\n"}}) {
     const Outcome run = Browse({kBikeScene, command, "--help"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
+  }
+}
+
+/// A command line that asks for help, and the first line it prints.
+struct HelpCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  std::string firstLine;
+};
+
+void PrintTo(const HelpCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+std::string FirstLine(const std::string& iText) { return iText.substr(0, iText.find('\n')); }
+
+const std::string kGeneralHelp =
+    "Loads a scene into the in-memory platform and runs one operation of the library on it.";
+const std::string kShadeHelp = "run GetRecursiveItemsToShade on NODE into two empty lists";
+
+class HelpLineTest : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpLineTest, PrintsTheHelpAskedFor) {
+  const Outcome run = Browse(GetParam().arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(FirstLine(run.out), GetParam().firstLine) << run.out;
+}
+
+// A word that names a command is the command when help is asked for, so
+// that a scene file named like a command is given with its folder.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HelpLineTest,
+    ::testing::Values(HelpCase{"general", {"--help"}, kGeneralHelp},
+                      HelpCase{"general, with a scene", {kBikeScene, "--help"}, kGeneralHelp},
+                      HelpCase{"a command's, without a scene", {"shade", "--help"}, kShadeHelp},
+                      HelpCase{"a command's, short", {"shade", "-h"}, kShadeHelp},
+                      HelpCase{"a command's, help first", {"--help", "shade"}, kShadeHelp},
+                      HelpCase{"a command's, with a scene", {kBikeScene, "shade", "--help"}, kShadeHelp},
+                      HelpCase{"a command's, after an option's value", {"--fail-at", "2", "shade", "--help"},
+                               kShadeHelp},
+                      HelpCase{"a command's, with its argument", {"shade", "Bike.1", "--help"}, kShadeHelp},
+                      HelpCase{"a scene named like a command, then a command", {"scene", "shade", "--help"},
+                               kShadeHelp},
+                      HelpCase{"a scene named like a command, given with its folder", {"./shade", "--help"},
+                               kGeneralHelp}));
+
+TEST(HelpLineTest, ACommandsUsageNamesSceneFirst) {
+  const Outcome run = Browse({"shade", "--help"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Usage: qob-browse SCENE shade [OPTIONS] NODE\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("qob-browse --help"), std::string::npos) << run.out;
+}
+
+// Every hint that a refused command line gives ("(see qob-browse shade
+// --help)") runs as it stands, and prints that command's help.
+TEST(HelpLineTest, EveryHintOfARefusalRuns) {
+  const std::vector<std::vector<std::string>> refused = {
+      {kBikeScene, "resolve", "Wheel.1", "Wheel.2"}, {kBikeScene, "check", "--verbose"},
+      {kBikeScene, "resolve", "Wheel.1", "--reference-in"}, {kBikeScene, "shade"},
+      {kBikeScene, "check", "--json=abc"}, {kBikeScene, "roots", "--preset"},
+      {kBikeScene, "--fail-at", "3", "check", "--fail-at", "4"}, {kBikeScene, "is-folder"}};
+  for (const std::vector<std::string>& arguments : refused) {
+    const Outcome run = Browse(arguments);
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::size_t see = run.err.find("(see qob-browse ");
+    ASSERT_NE(see, std::string::npos) << run.err;
+    const std::string hint = run.err.substr(see + 5, run.err.find(')', see) - see - 5);
+    std::istringstream words(hint.substr(std::string("qob-browse ").size()));
+    std::vector<std::string> hinted;
+    for (std::string word; words >> word;) hinted.push_back(word);
+    const Outcome help = Browse(hinted);
+    EXPECT_EQ(help.status, 0) << hint << ": " << help.err;
+    const std::string command = hinted.size() == 2 ? hinted.front() : "";
+    EXPECT_NE(help.out.find("Usage: qob-browse " + (command.empty() ? "" : "SCENE " + command + " ")),
+              std::string::npos)
+        << hint << ": " << FirstLine(help.out);
   }
 }
 

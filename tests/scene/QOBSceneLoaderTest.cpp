@@ -75,12 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Not JSON, or not a JSON object.
         BadScene{"syntax", "{\n  \"objects\": {},\n  \"layout\" null\n}",
-                 "line 3, column 15: syntax error while parsing object separator"},
-        BadScene{"truncated", R"({"objects": {)", "line 1, column 14: syntax error"},
+                 "line 3, column 11: missing colon after the key \"layout\""},
+        BadScene{"truncated", R"({"objects": {)",
+                 "line 1, column 14: the text ends before the scene is closed (missing }})"},
         BadScene{"empty", "  \n", "top level: the scene is empty"},
-        BadScene{"trailing text", R"({} {})", "line 1, column 4: syntax error"},
-        BadScene{"invalid UTF-8", "{\"objects\": {\"\xff\": {}}}", "ill-formed UTF-8"},
-        BadScene{"raw line break in a string", "{\"objects\": {\"a\nb\": {}}}", "control character"},
+        BadScene{"trailing text", R"({} {})", "line 1, column 4: text after the end of the scene: {"},
+        BadScene{"invalid UTF-8", "{\"objects\": {\"\xff\": {}}}", "text that is not UTF-8 in a string"},
+        BadScene{"raw line break in a string", "{\"objects\": {\"a\nb\": {}}}",
+                 "the string \"a is not closed on its line"},
         BadScene{"number too large for JSON", Objects(R"({"S": {"interfaces": ["QOBIPLMComponentsSet"],
                                                       "listComponentsResult": 1e400}})"),
                  "objects.S.listComponentsResult: number overflow"},
@@ -198,8 +200,7 @@ TEST_P(ExactMessageTest, IsRefusedWithThisLine) { EXPECT_EQ(MessageFor(GetParam(
 
 const std::string kNulByte = "a NUL byte, which JSON text must not hold";
 const std::string kHoldsU0000 = ": the string holds U+0000, where the platform's strings end";
-const std::string kSeparatorExpected =
-    "syntax error while parsing object separator - unexpected null literal; expected ':'";
+const std::string kSeparatorExpected = "missing colon after the key \"layout\"";
 
 INSTANTIATE_TEST_SUITE_P(
     NulBytes, ExactMessageTest,
@@ -234,31 +235,23 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     AfterTheValue, ExactMessageTest,
     ::testing::Values(
-        BadScene{"a letter", "{} x",
-                 "line 1, column 4: syntax error while parsing value - invalid literal; last read: '{} x'; "
-                 "expected end of input"},
-        BadScene{"a second value", "{}\r\n[]",
-                 "line 2, column 1: syntax error while parsing value - unexpected '['; expected end of input"},
-        BadScene{"a control character", "{}\n\x01",
-                 "line 2, column 1: syntax error while parsing value - invalid literal; "
-                 "last read: '{}<U+000A><U+0001>'; expected end of input"},
-        BadScene{"a form feed", "{}\f",
-                 "line 1, column 3: syntax error while parsing value - invalid literal; "
-                 "last read: '{}<U+000C>'; expected end of input"}));
+        BadScene{"a letter", "{} x", "line 1, column 4: text after the end of the scene: \"x\""},
+        BadScene{"a second value", "{}\r\n[]", "line 2, column 1: text after the end of the scene: ["},
+        BadScene{"a control character", "{}\n\x01", "line 2, column 1: text after the end of the scene: \"\\u0001\""},
+        BadScene{"a form feed", "{}\f", "line 1, column 3: text after the end of the scene: \"\\u000c\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, ExactMessageTest,
     ::testing::Values(
-        BadScene{"LF", "{\n  \"objects\": {},\n  \"layout\" null\n}", "line 3, column 15: " + kSeparatorExpected},
+        BadScene{"LF", "{\n  \"objects\": {},\n  \"layout\" null\n}", "line 3, column 11: " + kSeparatorExpected},
         BadScene{"CRLF", "{\r\n  \"objects\": {},\r\n  \"layout\" null\r\n}",
-                 "line 3, column 15: " + kSeparatorExpected},
-        BadScene{"CR", "{\r  \"objects\": {},\r  \"layout\" null\r}", "line 3, column 15: " + kSeparatorExpected},
+                 "line 3, column 11: " + kSeparatorExpected},
+        BadScene{"CR", "{\r  \"objects\": {},\r  \"layout\" null\r}", "line 3, column 11: " + kSeparatorExpected},
         BadScene{"LF, lone CR and CRLF in a row", "{\n\r\r\n  \"layout\" null}",
-                 "line 4, column 15: " + kSeparatorExpected},
-        BadScene{"LF CR is two line ends", "{\n\r  \"layout\" null}", "line 3, column 15: " + kSeparatorExpected},
+                 "line 4, column 11: " + kSeparatorExpected},
+        BadScene{"LF CR is two line ends", "{\n\r  \"layout\" null}", "line 3, column 11: " + kSeparatorExpected},
         BadScene{"error at the first byte after a CR", "{}\rx",
-                 "line 2, column 1: syntax error while parsing value - invalid literal; "
-                 "last read: '{}<U+000D>x'; expected end of input"}));
+                 "line 2, column 1: text after the end of the scene: \"x\""}));
 
 // A scene with two faults gets the line of the one checked first, wherever
 // in the text each is: a syntax error, then the top level's keys (by key),
@@ -269,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     FirstOfTwoFaults, ExactMessageTest,
     ::testing::Values(
         BadScene{"a syntax error after a fault", R"({"objects": {"A": 1}, "layout" null})",
-                 "line 1, column 35: " + kSeparatorExpected},
+                 "line 1, column 31: " + kSeparatorExpected},
         BadScene{"an unknown top-level key after an object's fault", R"({"objects": {"A": 1}, "zz": 1, "yy": 2})",
                  "yy: unknown key \"yy\" (expected one of: objects, plmTypes, knowledgeTypes, navigatorWindow, layout, "
                  "helper, strict)"},
@@ -312,15 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "objects.O.repOccurrencesResult: \"S_\\\"OK\" is no result code; a code is a 32-bit signed integer "
                  "or one of S_OK, S_FALSE, E_FAIL, E_INVALIDARG"},
         BadScene{"a byte that is not UTF-8 in a string", "{\"objects\": {\"\xff\": {}}}",
-                 "line 1, column 15: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; "
-                 "last read: '\"\\xff'; expected string literal"},
+                 "line 1, column 15: text that is not UTF-8 in a string: \\xff; a scene is UTF-8 text"},
         BadScene{
             "a byte that is not UTF-8 outside strings", "{\"objects\": \xfe}",
-            "line 1, column 13: syntax error while parsing value - invalid literal; last read: '\"objects\": \\xfe'"},
+            "line 1, column 13: a stray \"\\xfe\" where a value is expected"},
         BadScene{
             "a raw escape in a string", "{\"objects\": {\"a\x1b[2Jb\": {}}}",
-            "line 1, column 16: syntax error while parsing object key - invalid string: control character U+001B (ESC) "
-            "must be escaped to \\u001B; last read: '\"a<U+001B>'; expected string literal"},
+            "line 1, column 16: a control character, U+001B (ESC), in a string; write it as \\u001B"},
         BadScene{"a long name in a cycle",
                  R"({"plmTypes": {")" + std::string(300, 'T') + R"(": ")" + std::string(300, 'T') + R"("}})",
                  "plmTypes.\"" + std::string(99, 'T') + "..." + std::string(98, 'T') +
@@ -450,9 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LongStringCase{
             "a line break at its end", R"({"objects": {")", 'x', "\n\": {}}}",
-            "line 1, column 10485775: syntax error while parsing object key - invalid string: control character "
-            "U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"xxx",
-            "xxx<U+000A>'; expected string literal"},
+            "line 1, column 10485775: the string that ends in ...xxx", "xxx is not closed on its line: no closing quote"},
         LongStringCase{"an unknown object", R"({"navigatorWindow": {"root": ")", 'x', R"("}})",
                        "navigatorWindow.root: no object named \"xxx", "xxx\""},
         LongStringCase{

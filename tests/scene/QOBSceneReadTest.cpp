@@ -133,25 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
     Chunks, ChunkReadTest,
     ::testing::Values(
         ChunkCase{"a bad byte the last of a chunk", AtChunkEnd("x", 1), QOBSceneMaxBytes,
-                 "line 1, column 65536: syntax error while parsing value - invalid literal; last read: "
-                 "'{}" + std::string(97, ' ') + "..." + std::string(97, ' ') + "x'; expected end of input"},
+                 "line 1, column 65536: text after the end of the scene: \"x\""},
         ChunkCase{"a bad byte the first of a chunk", AtChunkEnd("x", 0), QOBSceneMaxBytes,
-                 "line 1, column 65537: syntax error while parsing value - invalid literal; last read: "
-                 "'{}" + std::string(97, ' ') + "..." + std::string(97, ' ') + "x'; expected end of input"},
+                 "line 1, column 65537: text after the end of the scene: \"x\""},
         ChunkCase{"a CRLF split by the chunks", AtChunkEnd("\r\nx", 1), QOBSceneMaxBytes,
-                 "line 2, column 1: syntax error while parsing value - invalid literal; last read: "
-                 "'{}" + std::string(97, ' ') + "..." + std::string(81, ' ') + "<U+000D><U+000A>x'; expected end of input"},
+                 "line 2, column 1: text after the end of the scene: \"x\""},
         ChunkCase{"a CR ending a chunk, then a CR", AtChunkEnd("\r\rx", 1), QOBSceneMaxBytes,
-                 "line 3, column 1: syntax error while parsing value - invalid literal; last read: "
-                 "'{}" + std::string(97, ' ') + "..." + std::string(81, ' ') + "<U+000D><U+000D>x'; expected end of input"},
+                 "line 3, column 1: text after the end of the scene: \"x\""},
         ChunkCase{"a UTF-8 character split, then a bad byte", AtChunkEnd("\"\xC3x\": 1}", 2, true), QOBSceneMaxBytes,
-                 "line 1, column 65537: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; "
-                 "last read: '\"\\xc3x'; expected string literal"},
+                 "line 1, column 65536: text that is not UTF-8 in a string: \\xc3; a scene is UTF-8 text"},
+        // The diagnosis looks back into the chunk before the one read last.
+        ChunkCase{"a missing comma whose value ends the chunk before",
+                  AtChunkEnd("\"strict\": true\n  \"objects\": {}}", 14, true), QOBSceneMaxBytes,
+                  "line 1, column 65537: missing comma after true, before \"objects\""},
+        ChunkCase{"single quotes split by the chunks", AtChunkEnd("'strict': true}", 3, true), QOBSceneMaxBytes,
+                  "line 1, column 65534: single quotes around 'strict'; JSON strings are in double quotes: "
+                  "\"strict\""},
         ChunkCase{"a key split, given twice", AtChunkEnd(R"("strict": true, "strict": true})", 20, true),
                  QOBSceneMaxBytes, "strict: the key \"strict\" is given twice"},
         ChunkCase{"the end of the text on the last line", AtChunkEnd("\n\n  ", 1, true), QOBSceneMaxBytes,
-                 "line 3, column 3: syntax error while parsing object key - unexpected end of input; expected string "
-                 "literal"},
+                 "line 3, column 3: the text ends before the scene is closed (missing })"},
         ChunkCase{"a syntax error, then a NUL byte a chunk later", "{} x" + std::string(kChunk, ' ') + "\0"s,
                  QOBSceneMaxBytes, "line 1, column 65541: a NUL byte, which JSON text must not hold"},
         ChunkCase{"a key given twice, then a NUL byte a chunk later",
@@ -285,8 +286,7 @@ TEST_F(StandardInputTest, DashGivesTheLineOfAFaultChunksOn) {
   const TempFile file("{\"objects\": {}," + std::string(kChunk, '\n') + " \"layout\" null}");
   Redirect(file.Path());
   EXPECT_EQ(MessageFor("-"),
-            "standard input: line 65537, column 14: syntax error while parsing object separator - unexpected null "
-            "literal; expected ':'");
+            "standard input: line 65537, column 10: missing colon after the key \"layout\"");
 }
 
 TEST_F(StandardInputTest, DashReadsTheWholeInputWithinTheBound) {

@@ -111,6 +111,8 @@ std::string CommandList() {
 class HelpFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App* iApp, std::string iName) const override {
+    // A command's usage is that of its whole command line: SCENE comes first.
+    if (const CLI::App* parent = iApp->get_parent()) iName = parent->get_name() + " SCENE " + iApp->get_name();
     std::string usage = CLI::Formatter::make_usage(iApp, std::move(iName));
     if (const std::size_t at = usage.find(" [...]"); at != std::string::npos) usage.erase(at, 6);
     return usage;
@@ -140,6 +142,11 @@ Examples:
   qob-browse examples/scenes/bike.json resolve Wheel.1
   qob-browse examples/scenes/shade.json shade Bike.1 --json --trace
   qob-browse examples/scenes/session.json copy-roots --fail-at 3)";
+
+/// What a command's --help says after its own options.
+constexpr const char* kCommandHelpFooter =
+    R"(The options that every command takes (--json, --trace, --fail-at N, --max-calls N,
+--graph FILE, --strict, ...), SCENE and the exit statuses: qob-browse --help.)";
 
 /// Where the help of the command line in error is: `qob-browse resolve
 /// --help`, or the whole command's.
@@ -237,14 +244,14 @@ std::string Explain(const CLI::App& iApp, const CLI::ParseError& iError) {
   return SafeWords(what) + " " + SeeHelp(iApp);
 }
 
-/// How many of `iWords` are SCENE or COMMAND rather than options of `iApp`
-/// or their values.
-std::size_t Operands(const CLI::App& iApp, const std::vector<std::string>& iWords) {
-  std::size_t operands = 0;
+/// Where in `iWords` the words are that are SCENE, COMMAND or a command's
+/// arguments rather than options of `iApp` or their values.
+std::vector<std::size_t> Operands(const CLI::App& iApp, const std::vector<std::string>& iWords) {
+  std::vector<std::size_t> operands;
   for (std::size_t i = 0; i < iWords.size(); ++i) {
     const std::string& word = iWords[i];
     if (!QOBBrowseLooksLikeAnOption(word)) {
-      ++operands;
+      operands.push_back(i);
       continue;
     }
     const CLI::Option* option = word.find('=') == std::string::npos ? iApp.get_option_no_throw(word) : nullptr;
@@ -253,14 +260,35 @@ std::size_t Operands(const CLI::App& iApp, const std::vector<std::string>& iWord
   return operands;
 }
 
+bool AsksForHelp(std::string_view iWord) { return iWord == "-h" || iWord == "--help"; }
+
+/// The command line of `qob-browse COMMAND --help`, which asks for the help
+/// of COMMAND, with a SCENE put before COMMAND for the argument parser,
+/// which would read COMMAND as SCENE. The help reads no scene, so the first
+/// word that names a command is the command unless the word after it names
+/// one too (`qob-browse scene shade --help` is the help of shade); a scene
+/// file named like a command is given with its folder, as `./shade`.
+std::vector<std::string> WithSceneBeforeCommandHelp(const CLI::App& iApp, std::vector<std::string> iWords) {
+  const std::vector<std::string> options(iWords.begin(), std::find(iWords.begin(), iWords.end(), "--"));
+  if (std::none_of(options.begin(), options.end(), AsksForHelp)) return iWords;
+  const std::vector<std::size_t> operands = Operands(iApp, options);
+  const std::vector<std::string_view> commands = CommandNames();
+  const auto isCommand = [&](std::size_t iOperand) {
+    return iOperand < operands.size() &&
+           std::find(commands.begin(), commands.end(), iWords[operands[iOperand]]) != commands.end();
+  };
+  if (!isCommand(0) || isCommand(1)) return iWords;
+  iWords.insert(iWords.begin() + static_cast<std::ptrdiff_t>(operands.front()), "-");
+  return iWords;
+}
+
 /// The command line with `--`, which ends the options, moved after SCENE and
 /// COMMAND when it comes before them (`qob-browse -- scene.json check`): the
 /// argument parser would not know the command among what follows `--`.
-std::vector<std::string> WithEndOfOptionsAfterCommand(const CLI::App& iApp, int argc, const char* const* argv) {
-  std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+std::vector<std::string> WithEndOfOptionsAfterCommand(const CLI::App& iApp, std::vector<std::string> words) {
   const auto end = std::find(words.begin(), words.end(), "--");
   if (end == words.end()) return words;
-  const std::size_t before = Operands(iApp, std::vector<std::string>(words.begin(), end));
+  const std::size_t before = Operands(iApp, std::vector<std::string>(words.begin(), end)).size();
   const std::size_t missing = before >= 2 ? 0 : 2 - before;
   const std::size_t after = static_cast<std::size_t>(words.end() - end) - 1;
   std::rotate(end, end + 1, end + 1 + static_cast<std::ptrdiff_t>(std::min(missing, after)));
@@ -325,6 +353,7 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
     CLI::App* subcommand = app.add_subcommand(command.name, command.summary);
     // The common options may come after the command's own arguments.
     subcommand->fallthrough();
+    subcommand->footer(kCommandHelpFooter);
     runners[subcommand] = command.declare(*subcommand);
     subcommand->add_option("EXTRA", extras[subcommand])->group("");
   }
@@ -334,7 +363,8 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   // memory it may need must be there before it starts.
   QOBBrowseInPhase(QOBBrowsePhase::kReading, [&] { QOBBrowseMakeRoomFor(ParserRoom(argc, argv)); });
   try {
-    std::vector<std::string> words = WithEndOfOptionsAfterCommand(app, argc, argv);
+    std::vector<std::string> words = WithEndOfOptionsAfterCommand(
+        app, WithSceneBeforeCommandHelp(app, std::vector<std::string>(argv + std::min(argc, 1), argv + argc)));
     std::reverse(words.begin(), words.end());
     app.parse(words);
   } catch (const CLI::ParseError& e) {
