@@ -82,12 +82,38 @@ struct Dot {
 };
 
 #if QOB_BROWSE_DRAWS
+/// The text an HTML-like label shows: its tags left out, its entities and
+/// doubled backslashes read.
+std::string HtmlText(const std::string& iHtml) {
+  static const std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"\\\\", '\\'}};
+  std::string text;
+  for (std::size_t at = 0; at < iHtml.size();) {
+    if (iHtml[at] == '<') {
+      at = iHtml.find('>', at);
+      at = at == std::string::npos ? iHtml.size() : at + 1;
+      continue;
+    }
+    bool read = false;
+    for (const auto& [entity, character] : kEntities)
+      if (std::string_view(iHtml).substr(at).starts_with(entity)) {
+        text += character;
+        at += entity.size();
+        read = true;
+        break;
+      }
+    if (!read) text += iHtml[at++];
+  }
+  return text;
+}
+
+/// The lines of a node's label: an HTML-like label's lines end at <BR/>.
 Lines SplitLabel(const std::string& iLabel) {
   Lines lines;
   std::size_t start = 0;
-  for (std::size_t at; (at = iLabel.find("\\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(iLabel.substr(start, at - start));
-  lines.push_back(iLabel.substr(start));
+  for (std::size_t at; (at = iLabel.find("<BR/>", start)) != std::string::npos; start = at + 5)
+    lines.push_back(HtmlText(iLabel.substr(start, at - start)));
+  lines.push_back(HtmlText(iLabel.substr(start)));
   return lines;
 }
 
@@ -104,7 +130,8 @@ Dot ReadDot(const std::string& iText) {
   dot.read = true;
   dot.title = Attribute(graph, "label");
   for (Agnode_t* node = agfstnode(graph); node; node = agnxtnode(graph, node)) {
-    dot.nodes.push_back(SplitLabel(Attribute(node, "label")));
+    // The joints of a fan drawn as a bus are points without a label.
+    if (Attribute(node, "shape") != "point") dot.nodes.push_back(SplitLabel(Attribute(node, "label")));
     for (Agedge_t* edge = agfstout(graph, node); edge; edge = agnxtout(graph, edge))
       dot.edgeLabels.push_back(Attribute(edge, "label"));
   }
