@@ -713,6 +713,17 @@ class LibraryThreadStacks {
 #endif
 };
 
+/// Writes the positions of a laid-out graph into its attributes (`pos`),
+/// as rendering it as DOT does; returns the one line of a failure.
+std::string KeepPositions(GVC_t* iContext, Agraph_t* ioGraph) {
+  char* rendered = nullptr;
+  unsigned int size = 0;
+  const int failed = gvRenderData(iContext, ioGraph, "dot", &rendered, &size);
+  const std::unique_ptr<char, RenderDataFree> data(rendered);
+  return failed != 0 || !data ? "--graph: Graphviz could not lay the picture out: could not keep its positions"
+                              : std::string();
+}
+
 /// Lays the graph out and renders it; returns the one line of a failure.
 /// The title is set for the picture's width: laid out once with the title
 /// at its smallest, and again when the picture is wide enough for a larger
@@ -727,15 +738,19 @@ std::string Render(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayou
   std::optional<Layout> layout;
   double points = kTitlePoints;
   for (int pass = 0; pass < 2; ++pass) {
-    layout.reset();
     SetTitle(ioGraph, iTitle, iLayout, points);
-    if (gvLayout(context.get(), ioGraph, engine.c_str()) != 0)
+    if (gvLayout(context.get(), ioGraph, pass == 0 ? engine.c_str() : "nop2") != 0)
       return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
     layout.emplace(context.get(), ioGraph);
     // A title a quarter larger or less is left as it is.
     const double fitting = TitlePoints(GD_bb(ioGraph));
-    if (fitting < points * 1.25) break;
+    if (pass > 0 || fitting < points * 1.25) break;
     points = fitting;
+    // The second pass keeps the objects and edges where the first put
+    // them (the engine that takes the positions written into the graph),
+    // and only places the larger title.
+    if (const std::string kept = KeepPositions(context.get(), ioGraph); !kept.empty()) return kept;
+    layout.reset();
   }
   char* rendered = nullptr;
   unsigned int size = 0;
