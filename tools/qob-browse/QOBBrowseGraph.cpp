@@ -349,7 +349,10 @@ TitleText Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
   const auto command = output.find("command");
   const std::string name = command != output.end() && command->is_string() ? command->get<std::string>() : "";
   TitleText title;
-  title.headline = "qob-browse " + SafeHtml(name) + " on " + SafeHtml(ioSession.Options().scene);
+  // The scene's file name, not its whole path, which may be wider than a
+  // small picture.
+  const std::string scene = ioSession.Options().scene;
+  title.headline = "qob-browse " + SafeHtml(name) + " on " + SafeHtml(std::filesystem::path(scene).filename().string());
   title.shade = name == "shade";
   title.frame = !iPicture.frame.empty();
   if (!iPicture.road.empty()) title.notes.push_back("road: " + Html(iPicture.road));
@@ -391,8 +394,6 @@ std::string Legend(const TitleText& iTitle, double iPoints) {
     fill(kItemsFill, "output");
   }
   if (iTitle.frame) fill(kFrameFill, "frame, helper (grey: not used)");
-  row += "<TD ALIGN=\"LEFT\"><FONT COLOR=\"" + std::string(kSmallColour) +
-         "\">small lines: the attributes that decide answers</FONT></TD>";
   return "<TABLE BORDER=\"0\" CELLSPACING=\"" + Points(iPoints / 3) + "\" CELLPADDING=\"0\"><TR>" + row +
          "</TR></TABLE>";
 }
@@ -407,7 +408,9 @@ void SetTitle(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayout, do
   if (const std::string note = LayoutNote(iLayout); !note.empty()) notes.push_back(Html(note));
   for (const std::string& note : notes)
     html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\">" + note + "</FONT></TD></TR>";
-  html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\">" + Legend(iTitle, small) + "</FONT></TD></TR></TABLE>";
+  html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\">" + Legend(iTitle, small) + "</FONT></TD></TR>";
+  html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\" COLOR=\"" + kSmallColour +
+          "\">small grey lines: the attributes that decide answers</FONT></TD></TR></TABLE>";
   SetHtml(ioGraph, ioGraph, "label", html);
 }
 

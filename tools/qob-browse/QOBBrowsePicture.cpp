@@ -1,5 +1,6 @@
 #include "QOBBrowsePicture.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -331,32 +332,33 @@ class FrameSketch {
     return _picture.frame.size() - 1;
   }
 
-  /// The position of an object drawn, QOBBrowseEdge::kNull for null, or
-  /// kNone for an object not drawn.
-  std::size_t _Position(const QOBMemObject* iObject) const {
+  /// The position of an object drawn, QOBBrowseEdge::kNull for null;
+  /// nothing for an object not drawn.
+  std::optional<std::size_t> _Position(const QOBMemObject* iObject) const {
     if (!iObject) return QOBBrowseEdge::kNull;
     const auto where = _positions.find(_numbers.Of(iObject));
-    return where == _positions.end() ? kNone : where->second;
+    if (where == _positions.end()) return std::nullopt;
+    return where->second;
   }
 
   void _ToObject(std::size_t iPart, const QOBMemObject* iObject, std::string iLabel) {
-    const std::size_t to = _Position(iObject);
-    if (to == kNone) return;
-    _picture.drawsNull = _picture.drawsNull || to == QOBBrowseEdge::kNull;
-    _picture.frameEdges.push_back({iPart, false, to, std::move(iLabel), 1});
+    const std::optional<std::size_t> to = _Position(iObject);
+    if (!to) return;
+    _picture.drawsNull = _picture.drawsNull || !iObject;
+    _picture.frameEdges.push_back({iPart, false, *to, std::move(iLabel), 1});
   }
 
   /// One edge from `iPart` per object the entries name, with their count.
   void _ToObjects(std::size_t iPart, const std::vector<const QOBMemObject*>& iEntries, const std::string& iLabel) {
     std::unordered_map<std::size_t, std::size_t> edgeTo;
     for (const QOBMemObject* entry : iEntries) {
-      const std::size_t to = _Position(entry);
-      if (to == kNone) continue;
-      if (const auto edge = edgeTo.find(to); edge != edgeTo.end()) {
+      const std::optional<std::size_t> to = _Position(entry);
+      if (!to) continue;
+      if (const auto edge = edgeTo.find(*to); edge != edgeTo.end()) {
         ++_picture.frameEdges[edge->second].count;
         continue;
       }
-      edgeTo.emplace(to, _picture.frameEdges.size());
+      edgeTo.emplace(*to, _picture.frameEdges.size());
       _ToObject(iPart, entry, iLabel);
     }
   }
