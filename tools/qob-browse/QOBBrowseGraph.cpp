@@ -355,7 +355,7 @@ TitleText Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
   title.headline = "qob-browse " + SafeHtml(name) + " on " + SafeHtml(std::filesystem::path(scene).filename().string());
   title.shade = name == "shade";
   title.frame = !iPicture.frame.empty();
-  if (!iPicture.road.empty()) title.notes.push_back("road: " + Html(iPicture.road));
+  if (!iPicture.road.empty()) title.notes.push_back(Html(iPicture.road));
   if (const std::size_t left = iPicture.sceneObjects - iPicture.objects.size(); left > 0)
     title.notes.push_back("shows " + std::to_string(iPicture.objects.size()) + " of " +
                           std::to_string(iPicture.sceneObjects) + " objects, " +
@@ -375,7 +375,7 @@ std::string Points(double iPoints) { return std::to_string(static_cast<int>(iPoi
 /// One entry of the legend: a swatch drawn with `iSwatch`'s attributes, and
 /// what it stands for.
 std::string LegendEntry(const std::string& iSwatch, const std::string& iMeaning, double iPoints) {
-  return "<TD WIDTH=\"" + Points(iPoints * 1.6) + "\" HEIGHT=\"" + Points(iPoints) + "\" " + iSwatch +
+  return "<TD WIDTH=\"" + Points(iPoints * 1.6) + "\" HEIGHT=\"" + Points(iPoints) + "\" FIXEDSIZE=\"TRUE\" " + iSwatch +
          "></TD><TD ALIGN=\"LEFT\">" + iMeaning + "</TD>";
 }
 

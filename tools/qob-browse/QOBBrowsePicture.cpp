@@ -321,10 +321,11 @@ class FrameSketch {
 
  private:
   static std::string Road(const QOBMemFrame& iFrame) {
-    if (iFrame.navigatorWindow) return "the navigator road: the navigator window's root (layout and helper roots not used)";
-    if (!iFrame.layout) return "the frame road, without a frame layout: nothing is listed";
-    if (!iFrame.layoutWindow) return "the frame road, with a layout that has no window: nothing is listed";
-    return "the frame road: the window's content object, and the roots the helper lists for it";
+    if (iFrame.navigatorWindow)
+      return "navigator road: the navigator window's root; the layout and the helper's roots are not used";
+    if (!iFrame.layout) return "frame road, without a frame layout: nothing is listed";
+    if (!iFrame.layoutWindow) return "frame road, with a layout that has no window: nothing is listed";
+    return "frame road: the window's content object, and the roots the helper lists for it";
   }
 
   std::size_t _Part(std::string iName, std::string iUnused) {
