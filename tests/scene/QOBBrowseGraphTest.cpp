@@ -72,22 +72,64 @@ struct Dot {
   std::string title;
   /// The label lines of each node, by the object's name (its first line).
   std::vector<Lines> nodes;
+  /// The fill of each node, by position in `nodes`: empty when not filled.
+  std::vector<std::string> fills;
   std::vector<std::string> edgeLabels;
+  /// Each edge's ends, named by the first lines of their labels ("" for a
+  /// joint), and its label.
+  struct Edge {
+    std::string from, to, label;
+    friend bool operator==(const Edge&, const Edge&) = default;
+  };
+  std::vector<Edge> edges;
 
   const Lines* Node(const std::string& iName) const {
     for (const Lines& node : nodes)
       if (!node.empty() && node.front() == iName) return &node;
     return nullptr;
   }
+  /// The fill of the node named `iName`; "none" when there is no such node.
+  std::string Fill(const std::string& iName) const {
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (!nodes[i].empty() && nodes[i].front() == iName) return fills[i];
+    return "none";
+  }
+  bool HasEdge(const Edge& iEdge) const { return std::find(edges.begin(), edges.end(), iEdge) != edges.end(); }
 };
 
 #if QOB_BROWSE_DRAWS
+/// The text an HTML-like label shows: its tags left out, its entities and
+/// doubled backslashes read.
+std::string HtmlText(const std::string& iHtml) {
+  static const std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"\\\\", '\\'}};
+  std::string text;
+  for (std::size_t at = 0; at < iHtml.size();) {
+    if (iHtml[at] == '<') {
+      at = iHtml.find('>', at);
+      at = at == std::string::npos ? iHtml.size() : at + 1;
+      continue;
+    }
+    bool read = false;
+    for (const auto& [entity, character] : kEntities)
+      if (std::string_view(iHtml).substr(at).starts_with(entity)) {
+        text += character;
+        at += entity.size();
+        read = true;
+        break;
+      }
+    if (!read) text += iHtml[at++];
+  }
+  return text;
+}
+
+/// The lines of a node's label: an HTML-like label's lines end at <BR/>.
 Lines SplitLabel(const std::string& iLabel) {
   Lines lines;
   std::size_t start = 0;
-  for (std::size_t at; (at = iLabel.find("\\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(iLabel.substr(start, at - start));
-  lines.push_back(iLabel.substr(start));
+  for (std::size_t at; (at = iLabel.find("<BR/>", start)) != std::string::npos; start = at + 5)
+    lines.push_back(HtmlText(iLabel.substr(start, at - start)));
+  lines.push_back(HtmlText(iLabel.substr(start)));
   return lines;
 }
 
@@ -104,9 +146,19 @@ Dot ReadDot(const std::string& iText) {
   dot.read = true;
   dot.title = Attribute(graph, "label");
   for (Agnode_t* node = agfstnode(graph); node; node = agnxtnode(graph, node)) {
-    dot.nodes.push_back(SplitLabel(Attribute(node, "label")));
-    for (Agedge_t* edge = agfstout(graph, node); edge; edge = agnxtout(graph, edge))
+    // The joints of a fan drawn as a bus are points without a label.
+    if (Attribute(node, "shape") != "point") {
+      dot.nodes.push_back(SplitLabel(Attribute(node, "label")));
+      dot.fills.push_back(Attribute(node, "style").find("filled") != std::string::npos ? Attribute(node, "fillcolor")
+                                                                                        : "");
+    }
+    for (Agedge_t* edge = agfstout(graph, node); edge; edge = agnxtout(graph, edge)) {
       dot.edgeLabels.push_back(Attribute(edge, "label"));
+      const auto end = [&](Agnode_t* iNode) {
+        return Attribute(iNode, "shape") == "point" ? std::string() : SplitLabel(Attribute(iNode, "label")).front();
+      };
+      dot.edges.push_back({end(agtail(edge)), end(aghead(edge)), Attribute(edge, "label")});
+    }
   }
   agclose(graph);
   return dot;
@@ -597,4 +649,204 @@ TEST(GraphWriteTest, APictureThatCannotBeWrittenIsOneLineAndStatus5) {
   }
   if (!kDraws) GTEST_SKIP() << "this build cannot draw";
 }
+// ---------------------------------------------------------------------------
+// What decides an answer, on each object
+
+struct AttributesCase {
+  const char* label;
+  /// One object's members besides its name.
+  std::string object;
+  /// The lines under its name, before its interfaces.
+  Lines attributes;
+};
+
+void PrintTo(const AttributesCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphAttributesTest : public ::testing::TestWithParam<AttributesCase> {};
+
+TEST_P(GraphAttributesTest, ShowTheAttributesThatDecideAnswersUnderTheName) {
+  const std::string scene = WriteScene(R"({"objects": {"X": {)" + GetParam().object + "}}}");
+  const std::optional<Dot> drawn = DrawnDot({scene, "check"}, "attributes.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  const Lines* node = drawn->Node("X");
+  ASSERT_NE(node, nullptr);
+  const auto interfaces = std::find_if(node->begin(), node->end(), [](const std::string& iLine) { return iLine.starts_with("QOBI"); });
+  EXPECT_EQ(Lines(node->begin() + 1, interfaces), GetParam().attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, GraphAttributesTest,
+    ::testing::Values(
+        AttributesCase{"none", R"("interfaces": ["QOBIPLMComponent"])", {}},
+        AttributesCase{"plm_type_and_once_instanciable",
+                       R"("interfaces": ["QOBIPLMComponent"], "plmType": "Bolt", "onceInstanciable": true)",
+                       {"plmType: Bolt", "onceInstanciable"}},
+        AttributesCase{"alias_in_safe_text", R"("interfaces": ["QOBIAlias"], "alias": "Selected\u001b<b>")",
+                       {"alias: \"Selected\\u001b<b>\""}},
+        AttributesCase{"the_first_supports", R"("interfaces": ["QOBILomObject"],
+                          "supports": ["A", "B", "C", "D", "E", "F"], "supportsResult": "E_FAIL")",
+                       {"supports: A, B, C, D and 2 more", "supportsResult: E_FAIL"}},
+        AttributesCase{"no_base_object_and_a_numbered_code", R"("interfaces": ["QOBIImmOccurrenceNavigate"],
+                          "baseObject": false, "childNavigationsResult": 7)",
+                       {"baseObject: false", "childNavigationsResult: 7"}},
+        AttributesCase{"a_long_type_cut_as_names_are",
+                       R"("interfaces": ["QOBIPLMComponent"], "plmType": ")" + std::string(300, 'T') + "\"",
+                       {"plmType: " + std::string(99, 'T') + "..." + std::string(98, 'T')}}),
+    [](const ::testing::TestParamInfo<AttributesCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// Shade's two lists, each in its own fill
+
+TEST(GraphFillTest, ItemsAndItems3dHaveFillsOfTheirOwnAndBothAreSplit) {
+  const std::optional<Dot> drawn = DrawnDot({kShade, "shade", "Bike.1"}, "fills.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  const std::string items = drawn->Fill("Frame.1");
+  const std::string items3d = drawn->Fill("Wheel.Rim.inst");
+  EXPECT_NE(items, "");
+  EXPECT_NE(items3d, "");
+  EXPECT_NE(items, items3d);
+  EXPECT_EQ(drawn->Fill("Wheel.Spokes.inst"), items + ";0.5:" + items3d) << "in both lists";
+  EXPECT_EQ(drawn->Fill("Bike"), "") << "in neither";
+  for (const char* legend : {"in items", "in items3d", "in both"})
+    EXPECT_NE(drawn->title.find(legend), std::string::npos) << legend;
+}
+
+// ---------------------------------------------------------------------------
+// The frame and the helper of the root listings
+
+struct FrameCase {
+  const char* label;
+  std::string scene;
+  std::vector<std::string> command;
+  /// The road the title names.
+  const char* road;
+  std::vector<Dot::Edge> edges;
+  /// The frame parts drawn, with the note of those not used.
+  std::vector<Lines> parts;
+};
+
+void PrintTo(const FrameCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+class GraphFrameTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(GraphFrameTest, TheRootListingsDrawTheFrameAndTheHelperWithTheRoadTaken) {
+  const FrameCase& c = GetParam();
+  std::vector<std::string> arguments = {c.scene.starts_with('{') ? WriteScene(c.scene) : c.scene};
+  arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+  const std::optional<Dot> drawn = DrawnDot(arguments, "frame.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  EXPECT_NE(drawn->title.find(c.road), std::string::npos) << drawn->title;
+  for (const Dot::Edge& edge : c.edges) EXPECT_TRUE(drawn->HasEdge(edge)) << edge.from << " -> " << edge.to << " " << edge.label;
+  for (const Lines& part : c.parts) {
+    const Lines* node = drawn->Node(part.front());
+    ASSERT_NE(node, nullptr) << part.front();
+    EXPECT_EQ(*node, part);
+  }
+}
+
+const std::string kBothRoads = R"({"objects": {"R": {"interfaces": []}, "C": {"interfaces": []},
+  "A": {"interfaces": ["QOBIPLMComponent"]}},
+  "navigatorWindow": {"root": "R"}, "layout": {"window": {"content": "C"}}, "helper": {"roots": {"C": ["A", null]}}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, GraphFrameTest,
+    ::testing::Values(
+        FrameCase{"frame_road", QOB_EXAMPLE_SCENES "/session.json", {"copy-roots"}, "frame road",
+                  {{"frame layout", "window", "window"}, {"window", "Desk", "content"},
+                   {"helper", "Session Folder", "roots of Desk"}, {"helper", "Group", "roots of Desk"}},
+                  {{"frame layout"}, {"window"}, {"helper"}}},
+        FrameCase{"navigator_road", QOB_EXAMPLE_SCENES "/navigator.json", {"roots"}, "navigator road",
+                  {{"navigator window", "Workbench Set", "root"}}, {{"navigator window"}, {"helper"}}},
+        FrameCase{"navigator_window_hides_layout_and_helper_roots", kBothRoads, {"roots"}, "navigator road",
+                  {{"navigator window", "R", "root"}, {"window", "C", "content"}, {"helper", "A", "roots of C"},
+                   {"helper", "null", "roots of C"}},
+                  {{"frame layout", "not used: the navigator window comes first"},
+                   {"window", "not used: the navigator window comes first"},
+                   {"helper", "roots not used: the navigator window comes first"}}},
+        FrameCase{"no_frame_at_all", R"({"objects": {"A": {"interfaces": []}}})", {"roots"},
+                  "frame road, without a frame layout: nothing is listed", {}, {}}),
+    [](const ::testing::TestParamInfo<FrameCase>& iInfo) { return iInfo.param.label; });
+
+TEST(GraphFrameTest, OtherCommandsDrawNoFrame) {
+  const std::optional<Dot> drawn = DrawnDot({kBothRoads.starts_with('{') ? WriteScene(kBothRoads) : kBothRoads, "check"},
+                                            "no-frame.dot");
+  if (!drawn) GTEST_SKIP() << "this build cannot draw";
+  ASSERT_TRUE(drawn->read);
+  EXPECT_EQ(drawn->nodes.size(), 3u) << "the objects only";
+  EXPECT_EQ(drawn->title.find("road"), std::string::npos) << drawn->title;
+}
+
+// ---------------------------------------------------------------------------
+// Wide pictures wrapped, and a title that grows with them
+
+/// An occurrence P with `iChildren` child occurrences C1, C2, ...
+std::string Fan(int iChildren) {
+  std::ostringstream scene;
+  scene << R"({"objects": {"P": {"interfaces": ["QOBIPLMNavOccurrence"], "childOccurrences": [)";
+  for (int i = 1; i <= iChildren; ++i) scene << (i > 1 ? ", " : "") << "\"C" << i << '"';
+  scene << "]}";
+  for (int i = 1; i <= iChildren; ++i) scene << ",\n\"C" << i << R"(": {"interfaces": ["QOBIPLMNavOccurrence"]})";
+  scene << "}}";
+  return scene.str();
+}
+
+/// `iCount` objects without relations.
+std::string Loners(int iCount) {
+  std::ostringstream scene;
+  scene << R"({"objects": {)";
+  for (int i = 1; i <= iCount; ++i) scene << (i > 1 ? ",\n" : "") << "\"X" << i << R"(": {"interfaces": []})";
+  scene << "}}";
+  return scene.str();
+}
+
+struct AspectCase {
+  const char* label;
+  std::string scene;
+  std::vector<std::string> command;
+};
+
+void PrintTo(const AspectCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+/// A length of an SVG picture's root element, in points.
+double SvgLength(const std::string& iSvg, const std::string& iAttribute) {
+  const std::size_t at = iSvg.find(" " + iAttribute + "=\"");
+  return at == std::string::npos ? 0 : std::atof(iSvg.c_str() + at + iAttribute.size() + 3);
+}
+
+class GraphAspectTest : public ::testing::TestWithParam<AspectCase> {};
+
+TEST_P(GraphAspectTest, APictureIsAtMostThreeTimesWiderThanHighAndItsTitleGrowsWithIt) {
+  std::string path;
+  std::vector<std::string> arguments = {WriteScene(GetParam().scene)};
+  arguments.insert(arguments.end(), GetParam().command.begin(), GetParam().command.end());
+  const Outcome run = Draw(arguments, "aspect.svg", path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Output()["references"], kBalanced);
+  const std::string svg = Slurp(path);
+  const double width = SvgLength(svg, "width"), height = SvgLength(svg, "height");
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  EXPECT_LE(width, 3 * height) << width << " x " << height;
+  // The title is the first text; at the picture's width over 100 or more,
+  // it shows at 15 pixels or more when the picture fills a screen 1,500
+  // pixels wide.
+  const std::size_t size = svg.find("font-size=\"");
+  ASSERT_NE(size, std::string::npos);
+  EXPECT_GE(std::atof(svg.c_str() + size + 11), std::min(width / 100, 14.0) - 1) << width;
+  EXPECT_GE(std::atof(svg.c_str() + size + 11), width / 100 * 0.75) << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GraphAspectTest,
+                         ::testing::Values(AspectCase{"a_fan_of_40", Fan(40), {"shade", "P"}},
+                                           AspectCase{"a_fan_of_299_in_a_larger_scene", Fan(400), {"shade", "P"}},
+                                           AspectCase{"a_fan_of_9", Fan(9), {"tree"}},
+                                           AspectCase{"objects_without_relations", Loners(300), {"check"}}),
+                         [](const ::testing::TestParamInfo<AspectCase>& iInfo) { return iInfo.param.label; });
 }  // namespace

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,9 +52,27 @@ enum class LayoutKind {
 constexpr std::size_t kRankedSize = 1200;
 constexpr std::size_t kRankedLimitedSize = 6000;
 
-/// The colours of the marks.
+/// The colours of the marks: the inputs' border, the fill of outputs (and
+/// of shade's `items`), the fill of shade's `items3d`.
 constexpr const char* kInputColour = "#1f4e9e";
-constexpr const char* kOutputFill = "#ffd966";
+constexpr const char* kItemsFill = "#ffd966";
+constexpr const char* kItems3dFill = "#9fc5e8";
+/// The frame parts' fill, and the colour of what a command did not use.
+constexpr const char* kFrameFill = "#eeeeee";
+constexpr const char* kUnusedColour = "#888888";
+/// The attributes' font: smaller than the name's, in grey.
+constexpr const char* kSmallPoints = "8";
+constexpr const char* kSmallColour = "#444444";
+
+/// A relation with more entries than this from one object is drawn as a
+/// bus: one edge from the object to a chain of joints, each joint holding a
+/// row of the targets, so that a wide fan becomes a block of rows.
+constexpr std::size_t kFanWidth = 8;
+/// The title's points where the picture is small; it grows with the
+/// picture's width (kTitleWidths titles' points fit across it), so that it
+/// stays readable when the whole picture is shown on a screen.
+constexpr double kTitlePoints = 14;
+constexpr double kTitleWidths = 100;
 
 /// The formats, by the extension that chooses them.
 constexpr std::pair<std::string_view, const char*> kFormats[] = {{".svg", "svg"}, {".png", "png"}, {".dot", "dot"}};
@@ -153,6 +172,27 @@ std::string Label(std::string_view iText) {
   return label;
 }
 
+/// `iText`, already safe, as the text of an HTML-like Graphviz label: XML's
+/// five characters as entities, and a backslash doubled, since Graphviz
+/// reads escapes (`\N`, the node's name) in those labels too.
+std::string Html(std::string_view iText) {
+  std::string html;
+  for (char c : iText) {
+    switch (c) {
+      case '\\': html += "\\\\"; break;
+      case '&': html += "&amp;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      case '"': html += "&quot;"; break;
+      default: html += c;
+    }
+  }
+  return html;
+}
+
+/// `iText` shown safely in an HTML-like label.
+std::string SafeHtml(std::string_view iText) { return Html(QOBSafeText(iText)); }
+
 /// Sets an attribute of a graph, node or edge.
 void Set(void* ioObject, const char* iName, std::string iValue) {
   std::string name(iName);
@@ -160,14 +200,47 @@ void Set(void* ioObject, const char* iName, std::string iValue) {
   agsafeset(ioObject, name.data(), iValue.data(), none.data());
 }
 
-/// An object's label: its name, its interfaces and its marks, a line each.
+/// Sets an attribute to an HTML-like value (`iHtml` without the outer
+/// angle brackets).
+void SetHtml(Agraph_t* ioRoot, void* ioObject, const char* iName, std::string iHtml) {
+  char* html = agstrdup_html(ioRoot, iHtml.data());
+  std::string name(iName);
+  std::string none;
+  agsafeset(ioObject, name.data(), html, none.data());
+  agstrfree(ioRoot, html);
+}
+
+/// The lines of a label one under the other, `iSmall` ones in a smaller,
+/// grey font.
+std::string HtmlLines(const std::vector<std::pair<std::string, bool>>& iLines) {
+  std::string html;
+  for (const auto& [line, small] : iLines) {
+    if (!html.empty()) html += "<BR/>";
+    html += small ? std::string("<FONT POINT-SIZE=\"") + kSmallPoints + "\" COLOR=\"" + kSmallColour + "\">" + line +
+                        "</FONT>"
+                  : line;
+  }
+  return html;
+}
+
+/// An object's label: its name, the attributes that decide its answers (in
+/// a smaller font), its interfaces and its marks, a line each.
 std::string NodeLabel(const QOBMemObject& iObject, const QOBBrowseMarks& iMarks) {
-  std::string label = Label(iObject.Name());
+  std::vector<std::pair<std::string, bool>> lines = {{SafeHtml(iObject.Name()), false}};
+  for (const std::string& attribute : QOBBrowseAttributes(iObject)) lines.emplace_back(Html(attribute), true);
   for (QOBMemInterface i : QOBMemAllInterfaces)
-    if (iObject.AnswersTo(i)) label += "\\n" + Label(QOBMemInterfaceName(i));
-  for (const std::string& input : iMarks.inputs) label += "\\nin: " + Label(input);
-  for (const std::string& output : iMarks.outputs) label += "\\nout: " + Label(output);
-  return label;
+    if (iObject.AnswersTo(i)) lines.emplace_back(SafeHtml(QOBMemInterfaceName(i)), false);
+  for (const std::string& input : iMarks.inputs) lines.emplace_back("in: " + SafeHtml(input), false);
+  for (const std::string& output : iMarks.outputs) lines.emplace_back("out: " + SafeHtml(output), false);
+  return HtmlLines(lines);
+}
+
+/// The fill of an object the command output: shade's two lists each have
+/// their own, an object in both is split between them.
+std::string OutputFill(const QOBBrowseMarks& iMarks) {
+  if (iMarks.inItems && iMarks.inItems3d) return std::string(kItemsFill) + ";0.5:" + kItems3dFill;
+  if (iMarks.inItems3d) return kItems3dFill;
+  return kItemsFill;
 }
 
 void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
@@ -177,21 +250,25 @@ void SetMarks(Agnode_t* ioNode, const QOBBrowseMarks& iMarks) {
   }
   if (!iMarks.outputs.empty()) {
     Set(ioNode, "style", "rounded,filled");
-    Set(ioNode, "fillcolor", kOutputFill);
+    Set(ioNode, "fillcolor", OutputFill(iMarks));
   }
 }
 
-/// The size of the picture's ranked layout: its nodes and edges, and the
-/// points its edges take on the ranks they cross. The ranks are those of
-/// the longest path to each node once the edges that close a cycle are
-/// turned round (found by a depth-first search, as dot finds them). dot
-/// ranks so that the edges are as short as they can be in all, so that its
-/// points are about as many or fewer. Linear in the picture.
-std::size_t LayoutSize(const QOBBrowsePicture& iPicture) {
-  const std::size_t nodes = iPicture.objects.size() + 1;  // the last one null
-  const auto node = [&](std::size_t iTo) { return iTo == QOBBrowseEdge::kNull ? nodes - 1 : iTo; };
+/// The size of the picture's ranked layout: its nodes and edges (those
+/// drawn, the joints of wide fans and the invisible edges that arrange
+/// rows among them), and the points its edges take on the ranks they
+/// cross. The ranks are those of the longest path to each node once the
+/// edges that close a cycle are turned round (found by a depth-first
+/// search, as dot finds them). dot ranks so that the edges are as short as
+/// they can be in all, so that its points are about as many or fewer.
+/// Linear in the picture.
+std::size_t LayoutSize(Agraph_t* iGraph) {
+  std::unordered_map<Agnode_t*, std::size_t> numbers;
+  for (Agnode_t* n = agfstnode(iGraph); n; n = agnxtnode(iGraph, n)) numbers.emplace(n, numbers.size());
+  const std::size_t nodes = numbers.size();
   std::vector<std::vector<std::size_t>> out(nodes);
-  for (const QOBBrowseEdge& edge : iPicture.edges) out[edge.from].push_back(node(edge.to));
+  for (Agnode_t* n = agfstnode(iGraph); n; n = agnxtnode(iGraph, n))
+    for (Agedge_t* e = agfstout(iGraph, n); e; e = agnxtout(iGraph, e)) out[numbers[n]].push_back(numbers[aghead(e)]);
   // Depth-first, without recursion: an edge to a node on the path closes a
   // cycle and is turned round.
   enum : char { kNew, kOnPath, kDone };
@@ -249,48 +326,102 @@ LayoutKind LayoutOf(std::size_t iSize) {
 std::string LayoutNote(LayoutKind iLayout) {
   switch (iLayout) {
     case LayoutKind::Ranked: break;
-    case LayoutKind::RankedLimited: return "\\na cheaper layout: ranked, with the layout's iterations limited and edges straight";
-    case LayoutKind::Unranked: return "\\na cheaper layout: without ranks (too many long relations to rank in seconds), edges straight";
+    case LayoutKind::RankedLimited: return "a cheaper layout: ranked, with the layout's iterations limited and edges straight";
+    case LayoutKind::Unranked: return "a cheaper layout: without ranks (too many long relations to rank in seconds), edges straight";
   }
   return {};
 }
 
-/// What the picture's title says: the command, what the marks mean, what
-/// a large scene left out, and a cheaper layout.
-std::string Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, LayoutKind iLayout) {
+/// What a picture's title says, before it is set in a size: the command and
+/// the scene, what a large scene left out and the road a root listing
+/// takes (HTML), and which marks its legend explains.
+struct TitleText {
+  std::string headline;
+  std::vector<std::string> notes;
+  /// Whether the legend tells shade's two lists apart.
+  bool shade = false;
+  /// Whether the frame and the helper are drawn.
+  bool frame = false;
+};
+
+TitleText Title(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture) {
   const QOBBrowseJson& output = ioSession.Output();
   const auto command = output.find("command");
-  const bool named = command != output.end() && command->is_string();
-  std::string title = "qob-browse " + Label(named ? command->get<std::string>() : "") + " on " +
-                      Label(ioSession.Options().scene) +
-                      "\\nblue border: the command's inputs; filled: its outputs, with list and position";
+  const std::string name = command != output.end() && command->is_string() ? command->get<std::string>() : "";
+  TitleText title;
+  // The scene's file name, not its whole path, which may be wider than a
+  // small picture.
+  const std::string scene = ioSession.Options().scene;
+  title.headline = "qob-browse " + SafeHtml(name) + " on " + SafeHtml(std::filesystem::path(scene).filename().string());
+  title.shade = name == "shade";
+  title.frame = !iPicture.frame.empty();
+  if (!iPicture.road.empty()) title.notes.push_back(Html(iPicture.road));
   if (const std::size_t left = iPicture.sceneObjects - iPicture.objects.size(); left > 0)
-    title += "\\nshows " + std::to_string(iPicture.objects.size()) + " of " + std::to_string(iPicture.sceneObjects) +
-             " objects, " +
-             (iPicture.aroundMarks ? "the command's inputs and outputs and those next to them"
-                                   : "the first in scene order (the command has no inputs or outputs)") +
-             ": " + std::to_string(left) + " objects left out";
+    title.notes.push_back("shows " + std::to_string(iPicture.objects.size()) + " of " +
+                          std::to_string(iPicture.sceneObjects) + " objects, " +
+                          (iPicture.aroundMarks ? "the command's inputs and outputs and those next to them"
+                                                : "the first in scene order (the command has no inputs or outputs)") +
+                          ": " + std::to_string(left) + " objects left out");
   if (iPicture.edgesLeftOut > 0)
-    title += "\\nshows " + std::to_string(iPicture.edges.size()) + " edges: " + std::to_string(iPicture.edgesLeftOut) +
-             " more relation entries between the objects shown left out";
-  return title + LayoutNote(iLayout);
+    title.notes.push_back("shows " + std::to_string(iPicture.edges.size()) + " edges: " +
+                          std::to_string(iPicture.edgesLeftOut) +
+                          " more relation entries between the objects shown left out");
+  return title;
 }
 
-void SetDefaults(Agraph_t* ioGraph, const char* iFormat, LayoutKind iLayout) {
+/// A number of points, as a label's attribute takes it.
+std::string Points(double iPoints) { return std::to_string(static_cast<int>(iPoints + 0.5)); }
+
+/// One entry of the legend: a swatch drawn with `iSwatch`'s attributes, and
+/// what it stands for.
+std::string LegendEntry(const std::string& iSwatch, const std::string& iMeaning, double iPoints) {
+  return "<TD WIDTH=\"" + Points(iPoints * 1.6) + "\" HEIGHT=\"" + Points(iPoints) + "\" FIXEDSIZE=\"TRUE\" " + iSwatch +
+         "></TD><TD ALIGN=\"LEFT\">" + iMeaning + "</TD>";
+}
+
+/// The legend: what each border and fill stands for.
+std::string Legend(const TitleText& iTitle, double iPoints) {
+  std::string row = LegendEntry("BORDER=\"2\" COLOR=\"" + std::string(kInputColour) + "\"", "input", iPoints);
+  const auto fill = [&](const char* iFill, const char* iMeaning) {
+    row += LegendEntry("BORDER=\"1\" BGCOLOR=\"" + std::string(iFill) + "\"", iMeaning, iPoints);
+  };
+  if (iTitle.shade) {
+    fill(kItemsFill, "in items");
+    fill(kItems3dFill, "in items3d");
+    row += LegendEntry("BORDER=\"1\" BGCOLOR=\"" + std::string(kItemsFill) + ";0.5:" + kItems3dFill + "\"", "in both",
+                       iPoints);
+  } else {
+    fill(kItemsFill, "output");
+  }
+  if (iTitle.frame) fill(kFrameFill, "frame, helper (grey: not used)");
+  return "<TABLE BORDER=\"0\" CELLSPACING=\"" + Points(iPoints / 3) + "\" CELLPADDING=\"0\"><TR>" + row +
+         "</TR></TABLE>";
+}
+
+/// Sets the title: the headline at `iPoints`, the notes and the legend
+/// somewhat smaller.
+void SetTitle(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayout, double iPoints) {
+  const double small = iPoints * 0.8;
+  std::string html = "<TABLE BORDER=\"0\" CELLSPACING=\"" + Points(small / 4) + "\"><TR><TD><FONT POINT-SIZE=\"" +
+                     Points(iPoints) + "\">" + iTitle.headline + "</FONT></TD></TR>";
+  std::vector<std::string> notes = iTitle.notes;
+  if (const std::string note = LayoutNote(iLayout); !note.empty()) notes.push_back(Html(note));
+  for (const std::string& note : notes)
+    html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\">" + note + "</FONT></TD></TR>";
+  html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\">" + Legend(iTitle, small) + "</FONT></TD></TR>";
+  html += "<TR><TD><FONT POINT-SIZE=\"" + Points(small) + "\" COLOR=\"" + kSmallColour +
+          "\">small grey lines: the attributes that decide answers</FONT></TD></TR></TABLE>";
+  SetHtml(ioGraph, ioGraph, "label", html);
+}
+
+/// The title's points for a picture laid out in `iBox`.
+double TitlePoints(const boxf& iBox) { return std::max(kTitlePoints, (iBox.UR.x - iBox.LL.x) / kTitleWidths); }
+
+void SetDefaults(Agraph_t* ioGraph, const char* iFormat) {
   const auto set = [&](int iKind, const char* iName, const char* iValue) {
     std::string name(iName), value(iValue);
     agattr(ioGraph, iKind, name.data(), value.data());
   };
-  if (iLayout == LayoutKind::RankedLimited) {
-    set(AGRAPH, "mclimit", "0.1");
-    set(AGRAPH, "nslimit", "2");
-    set(AGRAPH, "nslimit1", "2");
-    set(AGRAPH, "splines", "line");
-  } else if (iLayout == LayoutKind::Unranked) {
-    set(AGRAPH, "maxiter", "200");
-    set(AGRAPH, "overlap", "false");
-    set(AGRAPH, "splines", "false");
-  }
   set(AGRAPH, "labelloc", "t");
   set(AGRAPH, "fontname", "Helvetica");
   set(AGRAPH, "fontsize", "12");
@@ -302,10 +433,31 @@ void SetDefaults(Agraph_t* ioGraph, const char* iFormat, LayoutKind iLayout) {
   set(AGNODE, "fontname", "Helvetica");
   set(AGNODE, "fontsize", "10");
   set(AGNODE, "color", "black");
+  set(AGNODE, "fontcolor", "black");
   set(AGNODE, "penwidth", "1");
   set(AGNODE, "fillcolor", "white");
+  set(AGNODE, "ordering", "");
   set(AGEDGE, "fontname", "Helvetica");
   set(AGEDGE, "fontsize", "9");
+  set(AGEDGE, "style", "solid");
+  set(AGEDGE, "color", "black");
+  set(AGEDGE, "fontcolor", "black");
+  set(AGEDGE, "arrowhead", "normal");
+  set(AGEDGE, "weight", "1");
+}
+
+/// The settings of a layout that is not dot's as it is.
+void SetLayout(Agraph_t* ioGraph, LayoutKind iLayout) {
+  if (iLayout == LayoutKind::RankedLimited) {
+    Set(ioGraph, "mclimit", "0.1");
+    Set(ioGraph, "nslimit", "2");
+    Set(ioGraph, "nslimit1", "2");
+    Set(ioGraph, "splines", "line");
+  } else if (iLayout == LayoutKind::Unranked) {
+    Set(ioGraph, "maxiter", "200");
+    Set(ioGraph, "overlap", "false");
+    Set(ioGraph, "splines", "false");
+  }
 }
 
 struct GraphClose {
@@ -313,35 +465,162 @@ struct GraphClose {
 };
 using GraphPtr = std::unique_ptr<Agraph_t, GraphClose>;
 
-/// The picture as a cgraph graph.
-GraphPtr Build(QOBBrowseSession& ioSession, const QOBBrowsePicture& iPicture, const char* iFormat,
-               LayoutKind iLayout) {
+/// The entries of one relation from one object that name one node, drawn
+/// as one edge.
+struct Stroke {
+  Agnode_t* head;
+  std::size_t count;
+};
+
+/// Draws the nodes and edges of a picture into a cgraph graph, wide fans as
+/// buses.
+class Sketch {
+ public:
+  explicit Sketch(Agraph_t* ioGraph) : _graph(ioGraph) {}
+
+  Agnode_t* Node(const std::string& iId) {
+    std::string id = iId;
+    return agnode(_graph, id.data(), 1);
+  }
+
+  /// The entries of one relation from `iTail`, labelled `iLabel`: an edge
+  /// each; past kFanWidth, a bus in rows of about the square root of their
+  /// number. `iUnused` draws them grey and dashed.
+  void Relation(Agnode_t* iTail, const std::string& iLabel, const std::vector<Stroke>& iStrokes, bool iUnused) {
+    if (iStrokes.size() <= kFanWidth) {
+      for (const Stroke& stroke : iStrokes) _Edge(iTail, stroke.head, iLabel + Times(stroke.count), iUnused);
+      return;
+    }
+    std::size_t total = 0;
+    for (const Stroke& stroke : iStrokes) total += stroke.count;
+    const std::size_t row = RowLength(iStrokes.size());
+    Agnode_t* joint = nullptr;
+    for (std::size_t i = 0; i < iStrokes.size(); ++i) {
+      if (i % row == 0) {
+        Agnode_t* next = _Joint();
+        Agedge_t* spine = joint ? _Edge(joint, next, "", iUnused) : _Edge(iTail, next, iLabel + Times(total), iUnused);
+        Set(spine, "arrowhead", "none");
+        Set(spine, "weight", "100");
+        joint = next;
+      }
+      const std::size_t count = iStrokes[i].count;
+      _Edge(joint, iStrokes[i].head, count > 1 ? "\xc3\x97" + std::to_string(count) : "", iUnused);
+      if (i + row < iStrokes.size()) _Invisible(iStrokes[i].head, iStrokes[i + row].head);
+    }
+  }
+
+  /// Arranges the nodes that no edge meets in rows, past kFanWidth of them,
+  /// rather than in one line.
+  void RowsOfLoners(const std::vector<Agnode_t*>& iNodes) {
+    std::vector<Agnode_t*> loners;
+    for (Agnode_t* node : iNodes)
+      if (agdegree(_graph, node, 1, 1) == 0) loners.push_back(node);
+    if (loners.size() <= kFanWidth) return;
+    const std::size_t row = RowLength(loners.size());
+    for (std::size_t i = 0; i + row < loners.size(); ++i) _Invisible(loners[i], loners[i + row]);
+  }
+
+ private:
+  /// " ×N" for more than one entry.
+  static std::string Times(std::size_t iCount) { return iCount > 1 ? " \xc3\x97" + std::to_string(iCount) : ""; }
+  static std::size_t RowLength(std::size_t iCount) {
+    std::size_t row = 1;
+    while (row * row < iCount) ++row;
+    return row;
+  }
+
+  Agedge_t* _Edge(Agnode_t* iTail, Agnode_t* iHead, const std::string& iLabel, bool iUnused) {
+    Agedge_t* edge = agedge(_graph, iTail, iHead, nullptr, 1);
+    if (!iLabel.empty()) Set(edge, "label", iLabel);
+    if (iUnused) {
+      Set(edge, "style", "dashed");
+      Set(edge, "color", kUnusedColour);
+      Set(edge, "fontcolor", kUnusedColour);
+    }
+    return edge;
+  }
+  void _Invisible(Agnode_t* iTail, Agnode_t* iHead) {
+    Agedge_t* edge = agedge(_graph, iTail, iHead, nullptr, 1);
+    Set(edge, "style", "invis");
+    Set(edge, "weight", "10");
+  }
+  Agnode_t* _Joint() {
+    Agnode_t* joint = Node("j" + std::to_string(++_joints));
+    Set(joint, "shape", "point");
+    Set(joint, "width", "0.06");
+    Set(joint, "label", "");
+    Set(joint, "ordering", "out");
+    return joint;
+  }
+
+  Agraph_t* _graph;
+  std::size_t _joints = 0;
+};
+
+/// Draws the frame parts and their edges.
+void DrawFrame(Sketch& ioSketch, const QOBBrowsePicture& iPicture, const std::vector<Agnode_t*>& iNodes,
+               Agnode_t* iNull, Agraph_t* ioGraph) {
+  std::vector<Agnode_t*> parts;
+  for (std::size_t i = 0; i < iPicture.frame.size(); ++i) {
+    const QOBBrowseFramePart& part = iPicture.frame[i];
+    Agnode_t* node = ioSketch.Node("f" + std::to_string(i + 1));
+    std::vector<std::pair<std::string, bool>> lines = {{Html(part.name), false}};
+    if (!part.unused.empty()) lines.emplace_back(Html(part.unused), true);
+    SetHtml(ioGraph, node, "label", HtmlLines(lines));
+    Set(node, "shape", "note");
+    Set(node, "style", part.unused.empty() ? "filled" : "filled,dashed");
+    Set(node, "fillcolor", kFrameFill);
+    if (!part.unused.empty()) Set(node, "color", kUnusedColour);
+    parts.push_back(node);
+  }
+  const std::vector<QOBBrowseFrameEdge>& edges = iPicture.frameEdges;
+  for (std::size_t first = 0, next = 0; first < edges.size(); first = next) {
+    std::vector<Stroke> strokes;
+    for (next = first; next < edges.size() && edges[next].from == edges[first].from &&
+                       edges[next].label == edges[first].label;
+         ++next) {
+      const QOBBrowseFrameEdge& edge = edges[next];
+      strokes.push_back(
+          {edge.toPart ? parts[edge.to] : edge.to == QOBBrowseEdge::kNull ? iNull : iNodes[edge.to], edge.count});
+    }
+    const QOBBrowseFramePart& from = iPicture.frame[edges[first].from];
+    const bool unused = !from.unused.empty() && (from.name != "helper" || edges[first].label.starts_with("roots"));
+    ioSketch.Relation(parts[edges[first].from], Label(edges[first].label), strokes, unused);
+  }
+}
+
+/// The picture as a cgraph graph, its title to be set.
+GraphPtr Build(const QOBBrowsePicture& iPicture, const char* iFormat) {
   std::string name = "scene";
   GraphPtr graph(agopen(name.data(), Agdirected, nullptr));
-  SetDefaults(graph.get(), iFormat, iLayout);
-  Set(graph.get(), "label", Title(ioSession, iPicture, iLayout));
+  SetDefaults(graph.get(), iFormat);
+  Sketch sketch(graph.get());
   std::vector<Agnode_t*> nodes;
   for (std::size_t i = 0; i < iPicture.objects.size(); ++i) {
-    std::string id = "o" + std::to_string(i + 1);
-    Agnode_t* node = agnode(graph.get(), id.data(), 1);
-    Set(node, "label", NodeLabel(*iPicture.objects[i], iPicture.marks[i]));
+    Agnode_t* node = sketch.Node("o" + std::to_string(i + 1));
+    SetHtml(graph.get(), node, "label", NodeLabel(*iPicture.objects[i], iPicture.marks[i]));
     SetMarks(node, iPicture.marks[i]);
     nodes.push_back(node);
   }
   Agnode_t* null = nullptr;
   if (iPicture.drawsNull) {
-    std::string id = "null";
-    null = agnode(graph.get(), id.data(), 1);
+    null = sketch.Node("null");
     Set(null, "label", "null");
     Set(null, "shape", "plaintext");
   }
-  for (const QOBBrowseEdge& edge : iPicture.edges) {
-    Agnode_t* head = edge.to == QOBBrowseEdge::kNull ? null : nodes[edge.to];
-    Agedge_t* drawn = agedge(graph.get(), nodes[edge.from], head, nullptr, 1);
-    std::string label(QOBSceneRelations()[edge.relation].key);
-    if (edge.count > 1) label += " \xc3\x97" + std::to_string(edge.count);
-    Set(drawn, "label", label);
+  // The edges of one relation from one object come one after the other.
+  const std::vector<QOBBrowseEdge>& edges = iPicture.edges;
+  for (std::size_t first = 0, next = 0; first < edges.size(); first = next) {
+    std::vector<Stroke> strokes;
+    for (next = first;
+         next < edges.size() && edges[next].from == edges[first].from && edges[next].relation == edges[first].relation;
+         ++next)
+      strokes.push_back({edges[next].to == QOBBrowseEdge::kNull ? null : nodes[edges[next].to], edges[next].count});
+    sketch.Relation(nodes[edges[first].from], std::string(QOBSceneRelations()[edges[first].relation].key), strokes,
+                    false);
   }
+  DrawFrame(sketch, iPicture, nodes, null, graph.get());
+  sketch.RowsOfLoners(nodes);
   return graph;
 }
 
@@ -437,16 +716,45 @@ class LibraryThreadStacks {
 #endif
 };
 
+/// Writes the positions of a laid-out graph into its attributes (`pos`),
+/// as rendering it as DOT does; returns the one line of a failure.
+std::string KeepPositions(GVC_t* iContext, Agraph_t* ioGraph) {
+  char* rendered = nullptr;
+  unsigned int size = 0;
+  const int failed = gvRenderData(iContext, ioGraph, "dot", &rendered, &size);
+  const std::unique_ptr<char, RenderDataFree> data(rendered);
+  return failed != 0 || !data ? "--graph: Graphviz could not lay the picture out: could not keep its positions"
+                              : std::string();
+}
+
 /// Lays the graph out and renders it; returns the one line of a failure.
-std::string Render(Agraph_t* ioGraph, LayoutKind iLayout, const char* iFormat, const std::string& iPath) {
+/// The title is set for the picture's width: laid out once with the title
+/// at its smallest, and again when the picture is wide enough for a larger
+/// one.
+std::string Render(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayout, const char* iFormat,
+                   const std::string& iPath) {
   const GraphvizErrors errors;
   const LibraryThreadStacks threadStacks;
   const std::unique_ptr<GVC_t, ContextFree> context(gvContext());
   if (!context) return "--graph: Graphviz could not start: " + QOBSafeText(errors.Said("no context"));
   const std::string engine = iLayout == LayoutKind::Unranked ? "neato" : "dot";
-  if (gvLayout(context.get(), ioGraph, engine.c_str()) != 0)
-    return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
-  const Layout layout(context.get(), ioGraph);
+  std::optional<Layout> layout;
+  double points = kTitlePoints;
+  for (int pass = 0; pass < 2; ++pass) {
+    SetTitle(ioGraph, iTitle, iLayout, points);
+    if (gvLayout(context.get(), ioGraph, pass == 0 ? engine.c_str() : "nop2") != 0)
+      return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
+    layout.emplace(context.get(), ioGraph);
+    // A title a quarter larger or less is left as it is.
+    const double fitting = TitlePoints(GD_bb(ioGraph));
+    if (pass > 0 || fitting < points * 1.25) break;
+    points = fitting;
+    // The second pass keeps the objects and edges where the first put
+    // them (the engine that takes the positions written into the graph),
+    // and only places the larger title.
+    if (const std::string kept = KeepPositions(context.get(), ioGraph); !kept.empty()) return kept;
+    layout.reset();
+  }
   char* rendered = nullptr;
   unsigned int size = 0;
   const int failed = gvRenderData(context.get(), ioGraph, iFormat, &rendered, &size);
@@ -480,9 +788,10 @@ std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& 
   ioSession.OnWalkStack(
       [&] {
         const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-        const LayoutKind layout = LayoutOf(LayoutSize(picture));
-        const GraphPtr graph = Build(ioSession, picture, *format, layout);
-        failed = Render(graph.get(), layout, *format, iPath);
+        const GraphPtr graph = Build(picture, *format);
+        const LayoutKind layout = LayoutOf(LayoutSize(graph.get()));
+        SetLayout(graph.get(), layout);
+        failed = Render(graph.get(), Title(ioSession, picture), layout, *format, iPath);
       },
       QOBBrowsePhase::kDrawing);
   return failed;

@@ -1,8 +1,11 @@
 #include "QOBBrowsePicture.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "QOBBrowseOutput.h"
+#include "QOBSafeText.h"
 #include "QOBSceneRelations.h"
 
 namespace {
@@ -15,6 +18,36 @@ constexpr std::size_t kPositionsShown = 3;
 constexpr std::string_view kNameKeys[] = {"reference", "instance"};
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+/// How many of an object's `supports` its attributes show.
+constexpr std::size_t kSupportsShown = 4;
+
+/// The result codes an object may be given, by their keys in the scene.
+const std::pair<const char*, QOBMemField<HRESULT>> kCodes[] = {
+    {"supportsResult", &QOBMemRareFields::supportsResult},
+    {"repOccurrencesResult", &QOBMemObject::repOccurrencesResult},
+    {"childNavigationsResult", &QOBMemRareFields::childNavigationsResult},
+    {"listComponentsResult", &QOBMemRareFields::listComponentsResult},
+};
+
+/// A result code as the scene writes it: its name, or the number.
+std::string CodeText(HRESULT iCode) {
+  const QOBBrowseJson result = QOBBrowseResult(iCode);
+  const QOBBrowseJson& name = result["name"];
+  return name.is_string() ? name.get<std::string>() : std::to_string(iCode);
+}
+
+std::string SupportsText(const QOBMemObject& iObject) {
+  std::string text;
+  std::size_t shown = 0;
+  for (const std::string& type : iObject.Rare().supports) {
+    if (shown == kSupportsShown) break;
+    text += (shown++ ? ", " : "") + QOBSafeText(type);
+  }
+  if (const std::size_t total = iObject.Rare().supports.size(); total > shown)
+    text += " and " + std::to_string(total - shown) + " more";
+  return text;
+}
 
 /// The scene's objects by number (their index in the scene), and back.
 class Numbers {
@@ -118,9 +151,14 @@ void MarkInputs(const QOBBrowseSession& iSession, const Numbers& iNumbers, MarkB
 /// Marks the objects of one output list with their positions.
 void MarkList(const std::string& iList, const std::vector<std::uint32_t>& iEntries, MarkBook& ioBook) {
   PositionMarks marks(ioBook, &QOBBrowseMarks::outputs, iList);
+  bool QOBBrowseMarks::*fill = iList == "items" ? &QOBBrowseMarks::inItems
+                               : iList == "items3d" ? &QOBBrowseMarks::inItems3d
+                                                    : nullptr;
   for (std::size_t position = 1; position <= iEntries.size(); ++position) {
     const std::uint32_t entry = iEntries[position - 1];
-    if (entry != QOBBrowseNameLists::kNull && entry <= ioBook.Size()) marks.Add(entry - 1, position);
+    if (entry == QOBBrowseNameLists::kNull || entry > ioBook.Size()) continue;
+    marks.Add(entry - 1, position);
+    if (fill) ioBook.Of(entry - 1).*fill = true;
   }
   marks.Finish();
 }
@@ -158,9 +196,31 @@ void MarkOutputs(QOBBrowseSession& ioSession, const Numbers& iNumbers, MarkBook&
   }
 }
 
+/// Whether the command is one of the root listings, which start from the
+/// frame and the helper.
+bool ListsRoots(QOBBrowseSession& ioSession) {
+  const QOBBrowseJson& output = ioSession.Output();
+  const auto command = output.find("command");
+  return command != output.end() && command->is_string() &&
+         (*command == "roots" || *command == "copy-roots");
+}
+
+/// The objects that the frame and the helper name, in the order the root
+/// listings meet them; some may be null.
+std::vector<const QOBMemObject*> FrameObjects(const QOBBrowseSession& iSession) {
+  const QOBMemFrame& frame = iSession.Scene().frame;
+  std::vector<const QOBMemObject*> objects = {frame.navigatorRoot, frame.content};
+  for (const auto& [content, roots] : iSession.HelperAnswers().roots) objects.insert(objects.end(), roots.begin(), roots.end());
+  for (const auto& [type, components] : iSession.HelperAnswers().types)
+    objects.insert(objects.end(), components.begin(), components.end());
+  return objects;
+}
+
 /// The objects to draw, as numbers in scene order; `oAroundMarks` says
-/// whether a large scene is drawn around what is marked.
-std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook, bool& oAroundMarks) {
+/// whether a large scene is drawn around what is marked. `iFirst` are taken
+/// right after the marked objects.
+std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook,
+                                const std::vector<const QOBMemObject*>& iFirst, bool& oAroundMarks) {
   std::vector<bool> chosen(iNumbers.Size(), false);
   std::size_t count = 0;
   const auto take = [&](std::size_t iNumber) {
@@ -171,8 +231,11 @@ std::vector<std::size_t> Choose(const Numbers& iNumbers, const MarkBook& iBook, 
   };
   std::size_t objects = 0;
   for (std::size_t number = 0; number < iNumbers.Size(); ++number) objects += iNumbers.Object(number) ? 1 : 0;
-  if (objects > QOBBrowsePictureMaxObjects)
+  if (objects > QOBBrowsePictureMaxObjects) {
     for (std::size_t number : iBook.Marked()) take(number);
+    for (const QOBMemObject* object : iFirst)
+      if (const std::size_t number = iNumbers.Of(object); number != kNone) take(number);
+  }
   oAroundMarks = count > 0;
   if (count == 0)
     for (std::size_t number = 0; number < iNumbers.Size(); ++number) take(number);
@@ -225,7 +288,114 @@ void AddEdges(const Numbers& iNumbers, const std::vector<std::size_t>& iDrawn, Q
     }
   }
 }
+/// Draws the frame and the helper of a root listing into `ioPicture`, with
+/// the road the listing takes: the navigator window when there is one, else
+/// the frame layout's window, whose content object the helper lists the
+/// roots of.
+class FrameSketch {
+ public:
+  FrameSketch(const QOBBrowseSession& iSession, const Numbers& iNumbers, const std::vector<std::size_t>& iDrawn,
+              QOBBrowsePicture& ioPicture)
+      : _session(iSession), _numbers(iNumbers), _picture(ioPicture) {
+    for (std::size_t position = 0; position < iDrawn.size(); ++position) _positions.emplace(iDrawn[position], position);
+  }
+
+  void Draw() {
+    const QOBMemFrame& frame = _session.Scene().frame;
+    const bool navigator = frame.navigatorWindow;
+    if (navigator) {
+      const std::size_t window = _Part("navigator window", "");
+      _ToObject(window, frame.navigatorRoot, "root");
+    }
+    if (frame.layout) {
+      const std::size_t layout = _Part("frame layout", navigator ? "not used: the navigator window comes first" : "");
+      if (frame.layoutWindow) {
+        const std::size_t window = _Part("window", _picture.frame[layout].unused);
+        _picture.frameEdges.push_back({layout, true, window, "window", 1});
+        _ToObject(window, frame.content, "content");
+      }
+    }
+    _Helper(navigator);
+    _picture.road = Road(frame);
+  }
+
+ private:
+  static std::string Road(const QOBMemFrame& iFrame) {
+    if (iFrame.navigatorWindow)
+      return "navigator road: the navigator window's root; the layout and the helper's roots are not used";
+    if (!iFrame.layout) return "frame road, without a frame layout: nothing is listed";
+    if (!iFrame.layoutWindow) return "frame road, with a layout that has no window: nothing is listed";
+    return "frame road: the window's content object, and the roots the helper lists for it";
+  }
+
+  std::size_t _Part(std::string iName, std::string iUnused) {
+    _picture.frame.push_back({std::move(iName), std::move(iUnused)});
+    return _picture.frame.size() - 1;
+  }
+
+  /// The position of an object drawn, QOBBrowseEdge::kNull for null;
+  /// nothing for an object not drawn.
+  std::optional<std::size_t> _Position(const QOBMemObject* iObject) const {
+    if (!iObject) return QOBBrowseEdge::kNull;
+    const auto where = _positions.find(_numbers.Of(iObject));
+    if (where == _positions.end()) return std::nullopt;
+    return where->second;
+  }
+
+  void _ToObject(std::size_t iPart, const QOBMemObject* iObject, std::string iLabel) {
+    const std::optional<std::size_t> to = _Position(iObject);
+    if (!to) return;
+    _picture.drawsNull = _picture.drawsNull || !iObject;
+    _picture.frameEdges.push_back({iPart, false, *to, std::move(iLabel), 1});
+  }
+
+  /// One edge from `iPart` per object the entries name, with their count.
+  void _ToObjects(std::size_t iPart, const std::vector<const QOBMemObject*>& iEntries, const std::string& iLabel) {
+    std::unordered_map<std::size_t, std::size_t> edgeTo;
+    for (const QOBMemObject* entry : iEntries) {
+      const std::optional<std::size_t> to = _Position(entry);
+      if (!to) continue;
+      if (const auto edge = edgeTo.find(*to); edge != edgeTo.end()) {
+        ++_picture.frameEdges[edge->second].count;
+        continue;
+      }
+      edgeTo.emplace(*to, _picture.frameEdges.size());
+      _ToObject(iPart, entry, iLabel);
+    }
+  }
+
+  /// The helper, with the roots it lists for each content object (in scene
+  /// order) and the components it says are of each type.
+  void _Helper(bool iNavigator) {
+    const QOBSceneHelperAnswers& answers = _session.HelperAnswers();
+    if (answers.roots.empty() && answers.types.empty()) return;
+    const std::size_t helper =
+        _Part("helper", iNavigator && !answers.roots.empty() ? "roots not used: the navigator window comes first" : "");
+    for (const QOBMemObject* object : _session.Scene().Objects())
+      if (const auto where = object ? answers.roots.find(object) : answers.roots.end(); where != answers.roots.end())
+        _ToObjects(helper, {where->second.begin(), where->second.end()}, "roots of " + std::string(object->Name()));
+    for (const auto& [type, components] : answers.types) _ToObjects(helper, components, "of type " + type);
+  }
+
+  const QOBBrowseSession& _session;
+  const Numbers& _numbers;
+  QOBBrowsePicture& _picture;
+  std::unordered_map<std::size_t, std::size_t> _positions;
+};
 }  // namespace
+
+std::vector<std::string> QOBBrowseAttributes(const QOBMemObject& iObject) {
+  std::vector<std::string> attributes;
+  const QOBMemRareFields& rare = iObject.Rare();
+  if (!rare.plmType.empty()) attributes.push_back("plmType: " + QOBSafeText(rare.plmType));
+  if (!rare.alias.empty()) attributes.push_back("alias: " + QOBSafeQuote(rare.alias));
+  if (!rare.supports.empty()) attributes.push_back("supports: " + SupportsText(iObject));
+  if (iObject.onceInstanciable) attributes.push_back("onceInstanciable");
+  if (!iObject.baseObject) attributes.push_back("baseObject: false");
+  for (const auto& [key, member] : kCodes)
+    if (member.Of(iObject) != S_OK) attributes.push_back(std::string(key) + ": " + CodeText(member.Of(iObject)));
+  return attributes;
+}
 
 QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession) {
   const Numbers numbers(ioSession.Scene());
@@ -233,7 +403,10 @@ QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession) {
   MarkInputs(ioSession, numbers, book);
   MarkOutputs(ioSession, numbers, book);
   QOBBrowsePicture picture;
-  const std::vector<std::size_t> drawn = Choose(numbers, book, picture.aroundMarks);
+  const bool listsRoots = ListsRoots(ioSession);
+  const std::vector<std::size_t> drawn =
+      Choose(numbers, book, listsRoots ? FrameObjects(ioSession) : std::vector<const QOBMemObject*>{},
+             picture.aroundMarks);
   for (std::size_t number : drawn) {
     picture.objects.push_back(numbers.Object(number));
     const QOBBrowseMarks* marks = book.Find(number);
@@ -242,5 +415,6 @@ QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession) {
   for (std::size_t number = 0; number < numbers.Size(); ++number)
     if (numbers.Object(number)) ++picture.sceneObjects;
   AddEdges(numbers, drawn, picture);
+  if (listsRoots) FrameSketch(ioSession, numbers, drawn, picture).Draw();
   return picture;
 }

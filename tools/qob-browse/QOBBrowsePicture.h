@@ -25,6 +25,39 @@ struct QOBBrowseMarks {
   /// Where the command's outputs hold it: "items #3", "roots #1, #4",
   /// "getReference.reference".
   std::vector<std::string> outputs;
+  /// Whether shade's `items`, and its `items3d`, hold it: each has a fill
+  /// of its own.
+  bool inItems = false;
+  bool inItems3d = false;
+};
+
+/// The attributes that decide how the library treats an object, besides
+/// its interfaces and relations, each as `key: value` with the key of the
+/// scene file (safe text, names cut as everywhere): plmType, alias,
+/// supports (the first few), onceInstanciable, baseObject when false, and
+/// the result codes that are not S_OK. In the order of the scene format.
+std::vector<std::string> QOBBrowseAttributes(const QOBMemObject& iObject);
+
+/// A part of the client that the root listings start from, drawn as a node
+/// of its own: the navigator window, the frame layout, its window, the
+/// helper.
+struct QOBBrowseFramePart {
+  std::string name;
+  /// Why the command did not use it; empty when it did.
+  std::string unused;
+};
+
+/// An edge from a frame part to another part or to an object drawn.
+struct QOBBrowseFrameEdge {
+  /// A position in QOBBrowsePicture::frame.
+  std::size_t from;
+  /// Whether `to` is a frame part, or an object (QOBBrowseEdge::kNull for
+  /// null).
+  bool toPart;
+  std::size_t to;
+  std::string label;
+  /// How many entries name the same object.
+  std::size_t count;
 };
 
 /// The entries of one relation from one object to one other (or to null),
@@ -53,6 +86,13 @@ struct QOBBrowsePicture {
   std::size_t edgesLeftOut = 0;
   /// Whether any edge goes to null.
   bool drawsNull = false;
+  /// The frame and the helper, for the root listings (`roots`,
+  /// `copy-roots`); empty for the other commands.
+  std::vector<QOBBrowseFramePart> frame;
+  std::vector<QOBBrowseFrameEdge> frameEdges;
+  /// Which road the root listing takes, as the title says it; empty for
+  /// the other commands.
+  std::string road;
   /// Whether a large scene was drawn around the command's inputs and
   /// outputs (else, having none, from its first objects in scene order).
   bool aroundMarks = false;
@@ -64,5 +104,7 @@ struct QOBBrowsePicture {
 /// relation (either way), up to that many (without inputs or outputs, the
 /// first objects in scene order). Each object is marked with the arguments
 /// that named it and with the lists and positions of the output document
-/// that hold it. Linear in the scene and its output.
+/// that hold it. For the root listings, the frame and the helper are drawn
+/// too, with the objects they name taken right after the marked ones.
+/// Linear in the scene and its output.
 QOBBrowsePicture QOBBrowseChoosePicture(QOBBrowseSession& ioSession);
