@@ -1,6 +1,7 @@
 // A QOBPLMRootBrowserHelper that answers from a scene.
 #pragma once
 
+#include "QOBSceneExport.h"
 #include "QOBPLMRootBrowserHelper.h"
 #include "QOBSceneFile.h"
 
@@ -13,7 +14,7 @@
 /// platform's services do (QOBMemObject::ForCall).
 ///
 /// It is also the worked example of a client module's helper.
-class QOBSceneHelper final : public QOBPLMRootBrowserHelper {
+class QOBSCENE_EXPORT QOBSceneHelper final : public QOBPLMRootBrowserHelper {
  public:
   QOBSceneHelper(QOBMemScene& iScene, const QOBSceneHelperAnswers& iAnswers) noexcept
       : _scene(iScene), _answers(iAnswers) {}
