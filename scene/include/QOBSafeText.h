@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "QOBSceneExport.h"
+
 /// How long a name or an excerpt may be in what qob-browse prints, in
 /// characters.
 inline constexpr std::size_t QOBSafeTextMaxChars = 200;
@@ -17,13 +19,13 @@ inline constexpr std::size_t QOBSafeTextMaxChars = 200;
 /// that is not part of valid UTF-8 as `\xff`. Text longer than `iMaxChars`
 /// characters (a byte that is not UTF-8 counts as one) is cut in the middle,
 /// where `...` stands for what was left out; 0 cuts nothing.
-std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars);
+QOBSCENE_EXPORT std::string QOBSafeText(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars);
 
 /// QOBSafeText between double quotes, with `"` and `\` escaped as in a JSON
 /// string: a name in a message.
-std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars);
+QOBSCENE_EXPORT std::string QOBSafeQuote(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars);
 
 /// Whether `iText` is printable ASCII (U+0020 to U+007E) that QOBSafeText
 /// does not cut at `iMaxChars`: text it returns as it is. One look at each
 /// byte.
-bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars) noexcept;
+QOBSCENE_EXPORT bool QOBSafeTextIsPlain(std::string_view iText, std::size_t iMaxChars = QOBSafeTextMaxChars) noexcept;

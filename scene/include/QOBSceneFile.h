@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QOBSceneExport.h"
 #include "QOBMemScene.h"
 
 /// What the caller's QOBPLMRootBrowserHelper answers in a scene (the
@@ -61,9 +62,9 @@ class QOBSceneKeyOrder {
   }
   /// Notes a key of level `iLevel`, a level of QOBSceneKeys() other than
   /// "object".
-  void AddLevelKey(std::string_view iLevel, Key iKey);
+  QOBSCENE_EXPORT void AddLevelKey(std::string_view iLevel, Key iKey);
   /// The keys level `iLevel` gave; none for a level not given.
-  std::span<const Key> Level(std::string_view iLevel) const noexcept;
+  QOBSCENE_EXPORT std::span<const Key> Level(std::string_view iLevel) const noexcept;
 
  private:
   /// The keys of every object, one object after the other.
@@ -102,19 +103,19 @@ struct QOBSceneFile {
 
   /// Notes where `iObject`, an object of `scene`, came from; empty for
   /// nowhere.
-  void SetSource(const QOBMemObject& iObject, std::string iSource);
+  QOBSCENE_EXPORT void SetSource(const QOBMemObject& iObject, std::string iSource);
   /// Where `iObject` came from; empty when nothing says.
-  std::string_view Source(const QOBMemObject& iObject) const noexcept;
+  QOBSCENE_EXPORT std::string_view Source(const QOBMemObject& iObject) const noexcept;
   /// Declares a PLM type and its parent on `scene`, and notes it.
-  void AddPLMType(std::string iType, std::optional<std::string> iParent);
+  QOBSCENE_EXPORT void AddPLMType(std::string iType, std::optional<std::string> iParent);
   /// Replaces the knowledge types of `scene`, and notes them.
-  void SetKnowledgeTypes(std::vector<std::string> iNames);
+  QOBSCENE_EXPORT void SetKnowledgeTypes(std::vector<std::string> iNames);
 };
 
 /// A scene that is not as the format says. what() is the whole line to
 /// print, for instance
 /// `bike.json: objects.O1.childOccurrences[1]: no object named "O9"`.
-class QOBSceneError : public std::runtime_error {
+class QOBSCENE_EXPORT QOBSceneError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -125,12 +126,12 @@ inline constexpr std::size_t QOBSceneMaxBytes = std::size_t{1} << 30;
 /// Loads a scene from JSON text. `iSource` names the text in messages (a
 /// file name, or "<scene>" for text given in code). Text holding a NUL byte,
 /// or a string holding U+0000, is refused.
-QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource = "<scene>");
+QOBSCENE_EXPORT QOBSceneFile QOBLoadScene(std::string_view iText, std::string_view iSource = "<scene>");
 
 /// Reads the text of a scene from `iStream` to its end. Refuses, naming
 /// `iSource`, a read error with the system's reason, a NUL byte as soon as
 /// it is read, and a text longer than `iMaxBytes` (the read stops there).
-std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes = QOBSceneMaxBytes);
+QOBSCENE_EXPORT std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::size_t iMaxBytes = QOBSceneMaxBytes);
 
 /// Every warning about a loaded scene, each once: strings that differ only a
 /// little from a name the library looks for (the alias of a selection, the
@@ -138,7 +139,7 @@ std::string QOBReadSceneText(std::FILE* iStream, std::string_view iSource, std::
 /// simulation type of the helper, the document types), then the objects
 /// that nothing names (neither the frame nor the helper nor a relation of
 /// another object). Linear in the size of the scene.
-std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
+QOBSCENE_EXPORT std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
 
 /// The keys the loader takes, by level of the document: "top", "object"
 /// (an entry of `objects`), "navigatorWindow", "layout", "window" (that of
@@ -146,13 +147,13 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
 /// keys in the order in which the writer gives those that a document did
 /// not give: an object's interfaces, its relations, its result codes and
 /// other answers, then `source`; the other levels' as the format's tables.
-const std::map<std::string_view, std::vector<std::string_view>, std::less<>>& QOBSceneKeys();
+QOBSCENE_EXPORT const std::map<std::string_view, std::vector<std::string_view>, std::less<>>& QOBSceneKeys();
 
 /// ` (did you mean "NAME"?)` naming the object of `iScene` nearest to
 /// `iName`, which no object has; nothing when none is near. Looks at each
 /// object once, cheaply.
-std::string QOBDidYouMeanObject(const QOBMemScene& iScene, std::string_view iName);
+QOBSCENE_EXPORT std::string QOBDidYouMeanObject(const QOBMemScene& iScene, std::string_view iName);
 
 /// Loads a scene file; the path `-` reads standard input (in binary mode),
 /// named "standard input" in messages. The read is refused past `iMaxBytes`.
-QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes = QOBSceneMaxBytes);
+QOBSCENE_EXPORT QOBSceneFile QOBLoadSceneFile(const std::filesystem::path& iPath, std::size_t iMaxBytes = QOBSceneMaxBytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QOBPLMRootBrowserHelper.h"
+#include "QOBSceneExport.h"
 #include "QOBSceneFile.h"
 
 /// The helper of a scene: RetrieveRoots appends the scene's `helper.roots`
@@ -23,7 +24,7 @@
 /// from them.
 ///
 /// It is also the worked example of a client module's helper.
-class QOBSceneHelper final : public QOBPLMRootBrowserHelper {
+class QOBSCENE_EXPORT QOBSceneHelper final : public QOBPLMRootBrowserHelper {
  public:
   QOBSceneHelper(QOBMemScene& iScene, const QOBSceneHelperAnswers& iAnswers) noexcept
       : _scene(iScene), _answers(iAnswers) {}

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "QOBSceneExport.h"
 #include "QOBMemObject.h"
 
 /// One relation: its scene-file name, the interface its object needs, the
@@ -31,22 +32,22 @@ inline constexpr std::size_t QOBSceneRelationCount = 13;
 
 /// Every relation, referenceOfInstance to components, in the order of the
 /// scene format.
-std::span<const QOBSceneRelation, QOBSceneRelationCount> QOBSceneRelations() noexcept;
+QOBSCENE_EXPORT std::span<const QOBSceneRelation, QOBSceneRelationCount> QOBSceneRelations() noexcept;
 
 /// What relation number `iRelation` of `iObject` yields, in order: nothing
 /// for a single relation that yields nothing or for `children` when the
 /// object has no list; a list's null entries as null.
-std::span<QOBMemObject* const> QOBSceneRelationTargets(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
+QOBSCENE_EXPORT std::span<QOBMemObject* const> QOBSceneRelationTargets(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
 
 /// Whether relation number `iRelation` yields one object at most (rather
 /// than a list).
-bool QOBSceneRelationIsSingle(std::size_t iRelation) noexcept;
+QOBSCENE_EXPORT bool QOBSceneRelationIsSingle(std::size_t iRelation) noexcept;
 
 /// Whether relation number `iRelation` of `iObject` differs from its
 /// default: a single relation that yields an object, a list that is not
 /// empty, or `children` when the object has a list at all (an empty one
 /// included).
-bool QOBSceneRelationIsSet(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
+QOBSCENE_EXPORT bool QOBSceneRelationIsSet(const QOBMemObject& iObject, std::size_t iRelation) noexcept;
 
 /// Whether any relation of `iObject` yields anything.
-bool QOBSceneHasTargets(const QOBMemObject& iObject) noexcept;
+QOBSCENE_EXPORT bool QOBSceneHasTargets(const QOBMemObject& iObject) noexcept;

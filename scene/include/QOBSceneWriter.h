@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "QOBSceneExport.h"
 #include "QOBSceneFile.h"
 
 /// Writes `iFile` to `oOut` as a scene file: JSON in the scene format, which
@@ -28,4 +29,4 @@
 /// writing is linear in the size of the scene. A scene built in code that
 /// the loader would refuse (a relation on an object without its interface,
 /// say) is written as it is, and refused when it is loaded.
-void QOBWriteSceneFile(const QOBSceneFile& iFile, std::ostream& oOut);
+QOBSCENE_EXPORT void QOBWriteSceneFile(const QOBSceneFile& iFile, std::ostream& oOut);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QOBSceneExport.h"
 #include "QOBSceneFile.h"
 
 /// How a STEP file is read.
@@ -23,14 +24,14 @@ struct QOBStepOptions {
 
 /// Whether `iText` is a STEP file: after an optional UTF-8 byte order mark
 /// and white space it starts with `ISO-10303-21;`.
-bool QOBIsStepText(std::string_view iText) noexcept;
+QOBSCENE_EXPORT bool QOBIsStepText(std::string_view iText) noexcept;
 
 /// Whether this build reads STEP files (it does when it was built with
 /// Open CASCADE's data exchange libraries).
-bool QOBReadsStepFiles() noexcept;
+QOBSCENE_EXPORT bool QOBReadsStepFiles() noexcept;
 
 /// The code pages QOBStepOptions::codePage takes, in lower case.
-const std::vector<std::string_view>& QOBStepCodePages();
+QOBSCENE_EXPORT const std::vector<std::string_view>& QOBStepCodePages();
 
 /// Reads the product structure of the STEP file `iText` into a scene:
 /// references for its product definitions, instances for its assembly
@@ -41,9 +42,9 @@ const std::vector<std::string_view>& QOBStepCodePages();
 /// messages and names the set. A file that is refused raises QOBSceneError
 /// with one line naming the file, the line and the entity. Reads one file at
 /// a time in a process; concurrent calls wait for each other.
-QOBSceneFile QOBLoadStep(std::string_view iText, std::string_view iSource, const QOBStepOptions& iOptions = {});
+QOBSCENE_EXPORT QOBSceneFile QOBLoadStep(std::string_view iText, std::string_view iSource, const QOBStepOptions& iOptions = {});
 
 /// Reads a scene file or a STEP file, told apart by their content; the path
 /// `-` reads standard input, as QOBLoadSceneFile does.
-QOBSceneFile QOBLoadSceneOrStepFile(const std::filesystem::path& iPath, const QOBStepOptions& iOptions = {},
+QOBSCENE_EXPORT QOBSceneFile QOBLoadSceneOrStepFile(const std::filesystem::path& iPath, const QOBStepOptions& iOptions = {},
                                     std::size_t iMaxBytes = QOBSceneMaxBytes);
