@@ -53,6 +53,7 @@
 #include "QOBSceneFields.h"
 #include "QOBSceneFileText.h"
 #include "QOBSceneInput.h"
+#include "QOBSceneRules.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
 
@@ -91,39 +92,8 @@ std::string Kind(const Json& iValue) {
   }
 }
 
-/// A place in the document as messages print it: `objects.O1.children[0]`.
-/// Keys that would make the path hard to read (empty, with spaces, quotes
-/// or brackets) or that safe text would change are printed quoted.
-class Place {
- public:
-  Place Key(std::string_view iKey) const {
-    Place place = *this;
-    if (!place._path.empty()) place._path += '.';
-    place._path += _IsPlain(iKey) ? std::string(iKey) : QOBSafeQuote(iKey);
-    return place;
-  }
-  Place Index(std::size_t iIndex) const {
-    Place place = *this;
-    place._path += '[' + std::to_string(iIndex) + ']';
-    return place;
-  }
-  std::string Text() const { return _path.empty() ? "top level" : _path; }
-
- private:
-  static bool _IsPlain(std::string_view iKey) {
-    if (iKey.empty()) return false;
-    bool ascii = true;
-    for (char c : iKey) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '[' || c == ']') return false;
-      ascii = ascii && byte < 0x80;
-    }
-    // An escape or a cut reads as one only between quotes.
-    return ascii ? iKey.size() <= QOBSafeTextMaxChars : QOBSafeText(iKey) == iKey;
-  }
-
-  std::string _path;
-};
+using QOBSceneRules::NameFault;
+using QOBSceneRules::Place;
 
 /// What nlohmann says, without its "[json.exception...] " prefix.
 std::string WithoutPrefix(const std::string& iMessage) {
@@ -150,22 +120,8 @@ using QOBSceneFields::CodeField;
 using QOBSceneFields::kCodeFields;
 using QOBSceneFields::kCodeNames;
 
-/// The other answers of an object and the interface each needs (none for
-/// `baseObject` and `source`).
-struct AnswerField {
-  std::string_view key;
-  std::optional<QOBMemInterface> needs;
-};
-
-const AnswerField kAnswerFields[] = {
-    {"alias", Alias},
-    {"supports", LomObject},
-    {"plmType", Component},
-    {"onceInstanciable", Component},
-    {"baseObject", std::nullopt},
-    // Where the object came from; the platform ignores it.
-    {"source", std::nullopt},
-};
+using QOBSceneFields::AnswerField;
+using QOBSceneFields::kAnswerFields;
 
 // The keys of the levels other than objects'.
 constexpr std::string_view kTopKeys[] = {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow",
@@ -211,13 +167,6 @@ void WarnOfNearMiss(std::vector<QOBSceneWarning>& ioWarnings, const Place& iPlac
                     std::span<const std::string_view> iLookedFor) {
   if (std::optional<QOBSceneWarning> warning = NearMiss(iPlace, iText, iLookedFor))
     ioWarnings.push_back(std::move(*warning));
-}
-
-/// The fault of a name, if it is no valid name.
-std::optional<std::string> NameFault(std::string_view iName) {
-  if (iName.empty()) return "a name must not be empty";
-  if (iName.front() == ':') return "a name must not begin with ':' (" + QOBSafeQuote(iName) + ")";
-  return std::nullopt;
 }
 
 /// The fault of a key that is none of `iKnown`.
@@ -302,8 +251,7 @@ class SceneReader {
   QOBMemObject* _Target(const Json& iValue, const Place& iPlace, std::optional<QOBMemInterface> iInterface) const {
     QOBMemObject* target = _OptionalObject(iValue, iPlace);
     if (target && iInterface && !target->AnswersTo(*iInterface))
-      _Fail(iPlace,
-            QOBSafeQuote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
+      _Fail(iPlace, QOBSceneRules::TargetFault(target->Name(), *iInterface));
     return target;
   }
 
@@ -346,51 +294,16 @@ class SceneReader {
         order.push_back(type);
       }
     }
-    _CheckNoCycle(parents, order, iPlace);
+    const auto parentOf = [&](const std::string& iType) -> const std::string* {
+      const auto where = parents.find(iType);
+      return where == parents.end() || !where->second ? nullptr : &*where->second;
+    };
+    if (const std::optional<QOBSceneRules::Cycle> cycle = QOBSceneRules::FindCycle(order, parentOf))
+      _Fail(iPlace.Key(cycle->type), cycle->fault);
     for (const std::string& type : order) _file.AddPLMType(type, parents.at(type));
     // Not noted in the file: they are what a scene has when it lists none.
     for (std::string_view root : QOBSceneFields::kDocumentRootTypes)
       if (!parents.contains(std::string(root))) _Scene().AddPLMType(std::string(root), std::nullopt);
-  }
-
-  /// Refuses a type that is, through its parents, its own ancestor. Each type
-  /// is walked once, so a long hierarchy stays cheap.
-  void _CheckNoCycle(const std::unordered_map<std::string, std::optional<std::string>>& iParents,
-                     const std::vector<std::string>& iOrder, const Place& iPlace) const {
-    std::unordered_set<std::string> done;
-    for (const std::string& start : iOrder) {
-      std::vector<std::string> chain;
-      std::unordered_set<std::string> onChain;
-      const std::string* type = &start;
-      while (!done.contains(*type)) {
-        if (!onChain.insert(*type).second) {
-          std::vector<std::string> cycle(std::find(chain.begin(), chain.end(), *type), chain.end());
-          cycle.push_back(*type);
-          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + _CycleText(cycle));
-        }
-        chain.push_back(*type);
-        const auto where = iParents.find(*type);
-        if (where == iParents.end() || !where->second) break;
-        type = &*where->second;
-      }
-      done.insert(chain.begin(), chain.end());
-    }
-  }
-
-  /// The types of a cycle, the first one again at the end, as a message
-  /// shows them: each name as safe text, and of a long cycle the first and
-  /// the last few only.
-  static std::string _CycleText(const std::vector<std::string>& iCycle) {
-    constexpr std::size_t kShownAtEachEnd = 4;
-    std::string text;
-    for (std::size_t i = 0; i < iCycle.size(); ++i) {
-      if (i == kShownAtEachEnd && iCycle.size() > 2 * kShownAtEachEnd + 1) {
-        text += " -> ...";
-        i = iCycle.size() - kShownAtEachEnd;
-      }
-      text += (i == 0 ? "" : " -> ") + QOBSafeText(iCycle[i]);
-    }
-    return text;
   }
 
   void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) {
@@ -795,10 +708,7 @@ class ObjectBuilder {
   bool _Needs(const QOBMemObject& iObject, std::size_t iIndex, const Field& iField, QOBMemInterface iInterface) {
     if (iObject.AnswersTo(iInterface)) return true;
     _Fault(Faults::kObjectFields, iIndex, iField.key, 0, [&] { return _ObjectPlace(iObject.Name()).Key(iField.key); },
-           [&] {
-             return "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
-                    QOBSafeQuote(iObject.Name()) + " does not";
-           });
+           [&] { return QOBSceneRules::NeedsFault(iObject.Name(), iInterface); });
     return false;
   }
 
@@ -928,8 +838,7 @@ class ObjectBuilder {
     }
     if (iRelation.target && !target->AnswersTo(*iRelation.target)) {
       _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
-        return QOBSafeQuote(target->Name()) + " does not answer to " +
-               std::string(QOBMemInterfaceName(*iRelation.target));
+        return QOBSceneRules::TargetFault(target->Name(), *iRelation.target);
       });
       return false;
     }
@@ -1314,8 +1223,7 @@ class SceneStream {
   /// the platform's strings end there, so the scene would not say what the
   /// platform sees.
   void _RefuseNul(const std::string& iString) const {
-    if (iString.find('\0') != std::string::npos)
-      _Fail(Here(), "the string holds U+0000, where the platform's strings end");
+    if (QOBSceneRules::HoldsNul(iString)) _Fail(Here(), std::string(QOBSceneRules::kNulFault));
   }
   [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
     throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
