@@ -1324,23 +1324,78 @@ void ForEachTarget(const QOBMemObject& iObject, Visit&& iVisit) {
     for (const QOBMemObject* target : QOBSceneRelationTargets(iObject, relation)) iVisit(target);
 }
 
-/// The objects that something names: the frame, the helper, or a relation
-/// of another object.
-std::unordered_set<const QOBMemObject*> NamedObjects(const QOBSceneFile& iFile) {
+/// Which objects something names (the frame, the helper, or a relation of
+/// another object), by object index: one pass over the relations, a flag an
+/// object.
+std::vector<char> NamedObjects(const QOBSceneFile& iFile) {
   const QOBMemScene& scene = *iFile.scene;
-  std::unordered_set<const QOBMemObject*> named = {scene.frame.navigatorRoot, scene.frame.content};
+  std::vector<char> named(scene.Objects().size(), 0);
+  const auto name = [&](const QOBMemObject* iObject) {
+    if (scene.Holds(iObject)) named[iObject->Index()] = 1;
+  };
+  name(scene.frame.navigatorRoot);
+  name(scene.frame.content);
   for (const auto& [content, roots] : iFile.helper.roots) {
-    named.insert(content);
-    named.insert(roots.begin(), roots.end());
+    name(content);
+    for (const QOBMemObject* root : roots) name(root);
   }
-  for (const auto& [type, components] : iFile.helper.types) named.insert(components.begin(), components.end());
+  for (const auto& [type, components] : iFile.helper.types)
+    for (const QOBMemObject* component : components) name(component);
   for (const QOBMemObject* object : scene.Objects()) {
     if (!object) continue;
     ForEachTarget(*object, [&](const QOBMemObject* iTarget) {
-      if (iTarget != object) named.insert(iTarget);
+      if (iTarget != object) name(iTarget);
     });
   }
   return named;
+}
+
+/// The folder knowledge types that IsFolder looks up, in its order, and
+/// what it does without each.
+struct FolderType {
+  std::string_view name;
+  std::string_view without;
+};
+constexpr FolderType kFolderTypesLookedUp[] = {
+    {"ZALFLD_FolderRootReference",
+     "IsFolder never sets the root-folder flag, so copy-roots keeps root folders, the working area among them, as "
+     "plain roots"},
+    {"ZALFLD_FolderReference", "IsFolder takes no folder reference for a folder"},
+    {"ZALFLD_FolderInstance",
+     "IsFolder answers E_FAIL for every component that does not support \"ZALFLD_FolderReference\", and copy-roots "
+     "with it"},
+};
+
+/// Appends a warning for each folder type that the scene's own
+/// `knowledgeTypes` leaves out; none when the scene keeps the types it
+/// starts with.
+void WarnOfMissingFolderTypes(const QOBSceneFile& iFile, std::vector<QOBSceneWarning>& ioWarnings) {
+  if (!iFile.knowledgeTypes) return;
+  const std::vector<std::string>& names = *iFile.knowledgeTypes;
+  for (const FolderType& type : kFolderTypesLookedUp) {
+    if (std::find(names.begin(), names.end(), type.name) != names.end()) continue;
+    ioWarnings.push_back({Place().Key("knowledgeTypes").Text(),
+                          "lacks " + QOBSafeQuote(type.name) + ", which is-folder and copy-roots look up: " +
+                              std::string(type.without) + "; add it to knowledgeTypes"});
+  }
+}
+
+/// Appends the warning for a navigator window that keeps roots and
+/// copy-roots from the frame road: with one, RetrieveRootsNoFake takes the
+/// navigator road whatever its root, and never reads the layout nor asks
+/// the helper for roots.
+void WarnOfHiddenFrameRoad(const QOBSceneFile& iFile, std::vector<QOBSceneWarning>& ioWarnings) {
+  const QOBMemFrame& frame = iFile.scene->frame;
+  const bool layout = frame.layout;
+  const bool helperRoots = !iFile.helper.roots.empty();
+  if (!frame.navigatorWindow || (!layout && !helperRoots)) return;
+  const std::string hidden = layout && helperRoots ? "layout and helper.roots" : layout ? "layout" : "helper.roots";
+  const std::string unread = layout && helperRoots ? "read neither" : "never read it";
+  const std::string root = frame.navigatorRoot ? "take its root and " + unread
+                                               : "take its root, which is null, so they answer E_FAIL and " + unread;
+  ioWarnings.push_back({Place().Key("navigatorWindow").Text(),
+                        "hides " + hidden + ": with a navigator window, roots and copy-roots " + root +
+                            "; make navigatorWindow null for them to be read"});
 }
 
 /// What an object that nothing names is warned of.
@@ -1356,12 +1411,14 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile) {
   for (const QOBMemObject* object : all)
     if (object) WarnOfObjectStrings(*object, objects.Key(object->Name()), warnings);
   warnings.insert(warnings.end(), iFile.typeWarnings.begin(), iFile.typeWarnings.end());
+  WarnOfMissingFolderTypes(iFile, warnings);
+  WarnOfHiddenFrameRoad(iFile, warnings);
   const Place types = Place().Key("helper").Key("types");
   for (const auto& [type, components] : iFile.helper.types)
     WarnOfNearMiss(warnings, types.Key(type), type, kSimulationType);
-  const std::unordered_set<const QOBMemObject*> named = NamedObjects(iFile);
+  const std::vector<char> named = NamedObjects(iFile);
   for (const QOBMemObject* object : all)
-    if (object && !named.contains(object)) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});
+    if (object && !named[object->Index()]) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});
   return warnings;
 }
 
