@@ -282,8 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Where a scene is read from
 
 TEST(SceneSourceTest, DashReadsStandardInput) {
+  // A scene without warnings, which would have their line.
   const Outcome run = Browse({"-", "resolve", "A", "--json"},
-                             {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}}})", Output::Captured});
+                             {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}},
+                                 "layout": {"window": {"content": "A"}}})",
+                              Output::Captured});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
   EXPECT_EQ(run.err, "") << "standard input is no terminal here";

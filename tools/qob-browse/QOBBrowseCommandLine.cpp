@@ -275,6 +275,10 @@ std::size_t ParserRoom(int argc, const char* const* argv) {
   return bytes;
 }
 
+/// Flushes what the command printed; a failure to write it is the run's
+/// outcome, said in one line (defined below).
+int Written(int iStatus, std::ostream& oOut, std::ostream& oErr);
+
 /// The run, up to the flush of the output. `oPhase` follows the phases that
 /// raise no QOBBrowseOutOfMemoryError of their own: reading the command line,
 /// then running the command.
@@ -395,6 +399,12 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   // What follows tells how the run went, after its output: the stop's line
   // among them counts the paths below the input.
   oPhase = QOBBrowsePhase::kPrinting;
+  if (const std::string warnings = session.WarningLine(); !warnings.empty()) {
+    // Standard error is tied to the output: the output goes first, so that
+    // a failure to write it is told with the system's reason.
+    if (const int written = Written(status, oOut, oErr); written != status) return written;
+    Refuse(oErr, warnings);
+  }
   if (session.FailAtBeyond())
     Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
   if (session.Stopped()) Refuse(oErr, session.StopMessage());
