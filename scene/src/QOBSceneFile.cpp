@@ -1301,9 +1301,15 @@ std::unique_ptr<std::FILE, QOBSceneFileText::Closer> OpenToRead(const std::files
 
 /// Appends the warnings about the strings of an object that the library
 /// looks for: its alias, its PLM type and the knowledge types it supports.
-void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::vector<QOBSceneWarning>& ioWarnings) {
+void WarnOfObjectStrings(const QOBMemObject& iObject, std::vector<QOBSceneWarning>& ioWarnings) {
+  // Most objects have none of those strings: their place is made only for
+  // those that have one.
+  if (!iObject.HasRareFields()) return;
+  const QOBMemRareFields& rare = iObject.Rare();
+  if (rare.alias.empty() && rare.plmType.empty() && rare.supports.empty()) return;
+  const Place place = Place().Key("objects").Key(iObject.Name());
   if (!iObject.Rare().alias.empty()) {
-    const Place alias = iPlace.Key("alias");
+    const Place alias = place.Key("alias");
     WarnOfNearMiss(ioWarnings, alias, iObject.Rare().alias, kSelectionAlias);
     if (QOBNearlyContains(iObject.Rare().alias, kWorkingAreaMarker))
       ioWarnings.push_back({alias.Text(), QOBSafeQuote(iObject.Rare().alias) + " does not contain " +
@@ -1311,8 +1317,8 @@ void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::
                                               ", which the library looks for, but something near it"});
   }
   if (!iObject.Rare().plmType.empty())
-    WarnOfNearMiss(ioWarnings, iPlace.Key("plmType"), iObject.Rare().plmType, kDocumentTypes);
-  const Place supports = iPlace.Key("supports");
+    WarnOfNearMiss(ioWarnings, place.Key("plmType"), iObject.Rare().plmType, kDocumentTypes);
+  const Place supports = place.Key("supports");
   for (std::size_t i = 0; i < iObject.Rare().supports.size(); ++i)
     WarnOfNearMiss(ioWarnings, supports.Index(i), iObject.Rare().supports[i], kFolderTypes);
 }
@@ -1409,7 +1415,7 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile) {
   const Place objects = Place().Key("objects");
   const std::vector<QOBMemObject*>& all = iFile.scene->Objects();
   for (const QOBMemObject* object : all)
-    if (object) WarnOfObjectStrings(*object, objects.Key(object->Name()), warnings);
+    if (object) WarnOfObjectStrings(*object, warnings);
   warnings.insert(warnings.end(), iFile.typeWarnings.begin(), iFile.typeWarnings.end());
   WarnOfMissingFolderTypes(iFile, warnings);
   WarnOfHiddenFrameRoad(iFile, warnings);
