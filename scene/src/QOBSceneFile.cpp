@@ -20,10 +20,13 @@
 // message, and the place it names, is made only then. Every name and excerpt
 // that a message quotes is safe text, so that a message is one bounded line.
 // A refusal for an unknown key, interface or object name ends with the
-// nearest valid one when one is near (QOBSuggest.h).
+// nearest valid one when one is near (QOBSuggest.h). The rules that hold for
+// a scene however it is made, and their words, are QOBSceneRules.h's, which
+// the check of a scene built in code (QOBSceneCheck.h) says them with too.
 //
-// The warnings of `check` are found from the loaded scene when they are
-// asked for, except those about the type lists, whose names the platform
+// The warnings, which every command of qob-browse asks for, are found from
+// the loaded scene when they are asked for, in a few passes over its
+// objects, except those about the type lists, whose names the platform
 // keeps no list of: the loader notes those as it reads them. It notes the
 // types themselves in the file too, and each object's `source`, which the
 // platform ignores, for the writer.
@@ -1364,16 +1367,13 @@ struct FolderType {
 };
 constexpr FolderType kFolderTypesLookedUp[] = {
     {"ZALFLD_FolderRootReference",
-     "IsFolder never sets the root-folder flag, so copy-roots keeps root folders, the working area among them, as "
-     "plain roots"},
-    {"ZALFLD_FolderReference", "IsFolder takes no folder reference for a folder"},
-    {"ZALFLD_FolderInstance",
-     "IsFolder answers E_FAIL for every component that does not support \"ZALFLD_FolderReference\", and copy-roots "
-     "with it"},
+     "no root folder is seen, and copy-roots keeps the working area and other root folders as roots"},
+    {"ZALFLD_FolderReference", "no folder reference is seen as a folder"},
+    {"ZALFLD_FolderInstance", "both answer E_FAIL unless the component supports \"ZALFLD_FolderReference\""},
 };
 
 /// Appends a warning for each folder type that the scene's own
-/// `knowledgeTypes` leaves out; none when the scene keeps the types it
+/// `knowledgeTypes` leaves out (each short enough to be shown whole); none when the scene keeps the types it
 /// starts with.
 void WarnOfMissingFolderTypes(const QOBSceneFile& iFile, std::vector<QOBSceneWarning>& ioWarnings) {
   if (!iFile.knowledgeTypes) return;
@@ -1381,8 +1381,8 @@ void WarnOfMissingFolderTypes(const QOBSceneFile& iFile, std::vector<QOBSceneWar
   for (const FolderType& type : kFolderTypesLookedUp) {
     if (std::find(names.begin(), names.end(), type.name) != names.end()) continue;
     ioWarnings.push_back({Place().Key("knowledgeTypes").Text(),
-                          "lacks " + QOBSafeQuote(type.name) + ", which is-folder and copy-roots look up: " +
-                              std::string(type.without) + "; add it to knowledgeTypes"});
+                          "lacks " + QOBSafeQuote(type.name) + ", which IsFolder looks up for is-folder and copy-roots: " +
+                              std::string(type.without) + "; add it"});
   }
 }
 
@@ -1397,10 +1397,10 @@ void WarnOfHiddenFrameRoad(const QOBSceneFile& iFile, std::vector<QOBSceneWarnin
   if (!frame.navigatorWindow || (!layout && !helperRoots)) return;
   const std::string hidden = layout && helperRoots ? "layout and helper.roots" : layout ? "layout" : "helper.roots";
   const std::string unread = layout && helperRoots ? "read neither" : "never read it";
-  const std::string root = frame.navigatorRoot ? "take its root and " + unread
-                                               : "take its root, which is null, so they answer E_FAIL and " + unread;
+  const std::string root = frame.navigatorRoot ? " and " + unread : ", which is null, so they answer E_FAIL and " + unread;
+  // Short enough to be shown whole (safe text cuts at 200 characters).
   ioWarnings.push_back({Place().Key("navigatorWindow").Text(),
-                        "hides " + hidden + ": with a navigator window, roots and copy-roots " + root +
+                        "hides " + hidden + ": roots and copy-roots take the navigator window's root" + root +
                             "; make navigatorWindow null for them to be read"});
 }
 

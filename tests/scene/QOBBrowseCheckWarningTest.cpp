@@ -31,16 +31,14 @@ const Json kWarnings = Json::array(
      Warning("knowledgeTypes[0]", R"("ZALFLD_FolderReferense" differs from "ZALFLD_FolderReference", )"
                                   "which the library looks for, in one letter"),
      Warning("knowledgeTypes",
-             R"(lacks "ZALFLD_FolderRootReference", which is-folder and copy-roots look up: IsFolder never sets )"
-             "the root-folder flag, so copy-roots keeps root folders, the working area among them, as plain roots; "
-             "add it to knowledgeTypes"),
+             R"(lacks "ZALFLD_FolderRootReference", which IsFolder looks up for is-folder and copy-roots: no root )"
+             "folder is seen, and copy-roots keeps the working area and other root folders as roots; add it"),
      Warning("knowledgeTypes",
-             R"(lacks "ZALFLD_FolderReference", which is-folder and copy-roots look up: IsFolder takes no folder )"
-             "reference for a folder; add it to knowledgeTypes"),
+             R"(lacks "ZALFLD_FolderReference", which IsFolder looks up for is-folder and copy-roots: no folder )"
+             "reference is seen as a folder; add it"),
      Warning("knowledgeTypes",
-             R"(lacks "ZALFLD_FolderInstance", which is-folder and copy-roots look up: IsFolder answers E_FAIL )"
-             R"(for every component that does not support "ZALFLD_FolderReference", and copy-roots with it; )"
-             "add it to knowledgeTypes"),
+             R"(lacks "ZALFLD_FolderInstance", which IsFolder looks up for is-folder and copy-roots: both answer )"
+             R"(E_FAIL unless the component supports "ZALFLD_FolderReference"; add it)"),
      Warning("objects.Loose",
              "nothing reaches this object: neither the frame nor the helper nor a relation of another object names "
              "it")});

@@ -59,9 +59,8 @@ TEST_P(WarningLineTest, SaysHowManyAndLeavesTheStatusAsForASoundScene) {
 
   const Outcome warned = Run(true);
   EXPECT_EQ(warned.status, sound.status) << warned.err;
-  // The line comes first, before what tells how the run went.
-  EXPECT_TRUE(warned.err.starts_with(Line(2, _path))) << warned.err;
-  EXPECT_EQ(warned.err.substr(std::min(warned.err.size(), Line(2, _path).size())), sound.err);
+  // The line comes last, after what tells how the run went.
+  EXPECT_EQ(warned.err, sound.err + Line(2, _path));
   const Json output = Json::parse(warned.out);
   if (GetParam().counted)
     EXPECT_EQ(output["warnings"], 2) << warned.out;
@@ -85,12 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(WarningLineTextTest, IsTheSameWithoutJsonAndTheCountIsShown) {
+TEST(WarningLineTextTest, IsTheSameWithoutJsonWhereTheOutputHasNoCount) {
   const std::string path = WriteScene(Scene(true));
   const Outcome run = Browse({path, "roots"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, Line(2, path));
-  EXPECT_NE(run.out.find("\nwarnings: 2\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("warnings"), std::string::npos) << run.out;
+}
+
+TEST(WarningLineTextTest, IsLeftOutWhenThePictureCannotBeWritten) {
+  const std::string path = WriteScene(Scene(true));
+  const Outcome run = Browse({path, "roots", "--graph", TestDirectory() + "no/such/folder/picture.dot"});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
 }
 
 TEST(WarningLineTextTest, CountsOneAsOne) {

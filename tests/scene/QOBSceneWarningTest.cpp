@@ -92,23 +92,20 @@ const std::string kSelected = "Selected Objects";
 
 /// What IsFolder does without each folder knowledge type.
 const std::string kWithoutRootType =
-    "IsFolder never sets the root-folder flag, so copy-roots keeps root folders, the working area among them, as "
-    "plain roots";
-const std::string kWithoutReferenceType = "IsFolder takes no folder reference for a folder";
-const std::string kWithoutInstanceType =
-    "IsFolder answers E_FAIL for every component that does not support \"ZALFLD_FolderReference\", and copy-roots "
-    "with it";
+    "no root folder is seen, and copy-roots keeps the working area and other root folders as roots";
+const std::string kWithoutReferenceType = "no folder reference is seen as a folder";
+const std::string kWithoutInstanceType = "both answer E_FAIL unless the component supports \"ZALFLD_FolderReference\"";
 
 /// The warning for `knowledgeTypes` without folder type `iType`.
 QOBSceneWarning Lacks(const std::string& iType, const std::string& iWithout) {
   return {"knowledgeTypes",
-          "lacks \"" + iType + "\", which is-folder and copy-roots look up: " + iWithout + "; add it to knowledgeTypes"};
+          "lacks \"" + iType + "\", which IsFolder looks up for is-folder and copy-roots: " + iWithout + "; add it"};
 }
 
 /// The warning for a navigator window that hides `iHidden`.
 QOBSceneWarning Hides(const std::string& iHidden, const std::string& iRoot) {
-  return {"navigatorWindow", "hides " + iHidden + ": with a navigator window, roots and copy-roots take its root" +
-                                 iRoot + "; make navigatorWindow null for them to be read"};
+  return {"navigatorWindow", "hides " + iHidden + ": roots and copy-roots take the navigator window's root" + iRoot +
+                                 "; make navigatorWindow null for them to be read"};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -399,12 +399,6 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
   // What follows tells how the run went, after its output: the stop's line
   // among them counts the paths below the input.
   oPhase = QOBBrowsePhase::kPrinting;
-  if (const std::string warnings = session.WarningLine(); !warnings.empty()) {
-    // Standard error is tied to the output: the output goes first, so that
-    // a failure to write it is told with the system's reason.
-    if (const int written = Written(status, oOut, oErr); written != status) return written;
-    Refuse(oErr, warnings);
-  }
   if (session.FailAtBeyond())
     Refuse(oErr, "the command made " + std::to_string(session.Scene().CallCount()) + " calls; nothing was raised");
   if (session.Stopped()) Refuse(oErr, session.StopMessage());
@@ -415,6 +409,14 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
       Refuse(oErr, failed);
       return QOBBrowseOutputFailed;
     }
+  }
+  // Last, after what tells how the run went, and only when it went to its
+  // end: a run that could not write its output or picture says that alone.
+  if (const std::string warnings = session.WarningLine(); !warnings.empty()) {
+    // Standard error is tied to the output: the output goes first, so that
+    // a failure to write it is told with the system's reason.
+    if (const int written = Written(status, oOut, oErr); written != status) return written;
+    Refuse(oErr, warnings);
   }
   return status;
 }

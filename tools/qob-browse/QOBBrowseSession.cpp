@@ -352,8 +352,9 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
     _output["raised"] = *_raised;
   _output["callCount"] = scene.CallCount();
   _output["references"] = QOBBrowseReferencesReport(balance, scopesOpen);
-  // Absent when there are none, as the line on standard error.
-  if (_warnings != 0) _output["warnings"] = _warnings;
+  // In JSON, for the programs that read it; people read the line on
+  // standard error. Absent when there are none, as that line.
+  if (_warnings != 0 && _options.json) _output["warnings"] = _warnings;
   if (_options.trace) {
     const auto appends = std::make_shared<const QOBBrowseAppends>(std::move(_appends));
     _output["calls"] = KeepPart(QOBBrowseCallsPart(scene.Trace(), appends, _lists));

@@ -106,8 +106,8 @@ class QOBBrowseSession {
 
   /// Runs the command with the scene active, counting (and failing, tracing,
   /// bounding) the platform calls it makes, then adds `stopped` or `raised`,
-  /// `callCount`, `references`, `warnings` (when the scene has some) and
-  /// `calls` to the output. The command must
+  /// `callCount`, `references`, `warnings` (with --json, when the scene has
+  /// some) and `calls` to the output. The command must
   /// have released everything it received when it returns. Returns the exit
   /// status. QOBBrowseArgumentError passes through; memory running out is
   /// raised as QOBBrowseOutOfMemoryError, naming the phase (running or
