@@ -114,9 +114,16 @@ TEST_P(AddressSpaceTest, EveryLimitEndsInTheLineOrTheResult) {
   ASSERT_GT(runs, starts);
   const std::regex line("qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
   std::set<std::string> phases;
+  // Evenly between the two bounds, and 1, 2 and 3 MB below the upper one:
+  // the limits under which a command itself runs out may span as little as
+  // 2 MB right below it (the trace's growth), narrower than the steps of
+  // either, wherever the program's own size shifts the bounds.
   constexpr std::size_t kLimits = 8;
-  for (std::size_t i = 0; i <= kLimits; ++i) {
-    const std::size_t limit = starts + (runs - starts) * i / kLimits;
+  std::vector<std::size_t> limits;
+  for (std::size_t i = 0; i <= kLimits; ++i) limits.push_back(starts + (runs - starts) * i / kLimits);
+  for (std::size_t below = 1024; below <= 3072; below += 1024)
+    if (runs - starts > below) limits.push_back(runs - below);
+  for (const std::size_t limit : limits) {
     const Outcome run = BrowseScene(limit);
     if (run.status == 0) {
       EXPECT_EQ(run.out, whole.out) << limit << " KiB";
