@@ -136,9 +136,12 @@ QOBSCENE_EXPORT std::string QOBReadSceneText(std::FILE* iStream, std::string_vie
 /// Every warning about a loaded scene, each once: strings that differ only a
 /// little from a name the library looks for (the alias of a selection, the
 /// working-area marker of an alias, the folder knowledge types, the
-/// simulation type of the helper, the document types), then the objects
-/// that nothing names (neither the frame nor the helper nor a relation of
-/// another object). Linear in the size of the scene.
+/// simulation type of the helper, the document types); the folder types
+/// that the scene's `knowledgeTypes` leaves out, which IsFolder looks up; a
+/// navigator window, which hides `layout` and `helper.roots` from root
+/// retrieval; then the objects that nothing names (neither the frame nor
+/// the helper nor a relation of another object). Linear in the size of the
+/// scene, a few passes over its objects: every command of qob-browse runs it.
 QOBSCENE_EXPORT std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile);
 
 /// The keys the loader takes, by level of the document: "top", "object"

@@ -3,6 +3,7 @@
 // writer writes, besides the relations (QOBSceneRelations.h).
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -23,6 +24,24 @@ inline constexpr CodeField kCodeFields[] = {
     {"listComponentsResult", QOBMemInterface::ComponentsSet, &QOBMemRareFields::listComponentsResult},
     // DoesObjectSupportsType is asked of a QOBILomObject, like `supports`.
     {"supportsResult", QOBMemInterface::LomObject, &QOBMemRareFields::supportsResult},
+};
+
+/// The other answers of an object and the interface each needs (none for
+/// `baseObject` and `source`).
+struct AnswerField {
+  std::string_view key;
+  std::optional<QOBMemInterface> needs;
+};
+
+/// The other answers, in the order of the format.
+inline constexpr AnswerField kAnswerFields[] = {
+    {"alias", QOBMemInterface::Alias},
+    {"supports", QOBMemInterface::LomObject},
+    {"plmType", QOBMemInterface::Component},
+    {"onceInstanciable", QOBMemInterface::Component},
+    {"baseObject", std::nullopt},
+    // Where the object came from; the platform ignores it.
+    {"source", std::nullopt},
 };
 
 /// The PLM types that a scene has as root types unless it lists them.

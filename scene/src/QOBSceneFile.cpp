@@ -20,10 +20,13 @@
 // message, and the place it names, is made only then. Every name and excerpt
 // that a message quotes is safe text, so that a message is one bounded line.
 // A refusal for an unknown key, interface or object name ends with the
-// nearest valid one when one is near (QOBSuggest.h).
+// nearest valid one when one is near (QOBSuggest.h). The rules that hold for
+// a scene however it is made, and their words, are QOBSceneRules.h's, which
+// the check of a scene built in code (QOBSceneCheck.h) says them with too.
 //
-// The warnings of `check` are found from the loaded scene when they are
-// asked for, except those about the type lists, whose names the platform
+// The warnings, which every command of qob-browse asks for, are found from
+// the loaded scene when they are asked for, in a few passes over its
+// objects, except those about the type lists, whose names the platform
 // keeps no list of: the loader notes those as it reads them. It notes the
 // types themselves in the file too, and each object's `source`, which the
 // platform ignores, for the writer.
@@ -53,6 +56,7 @@
 #include "QOBSceneFields.h"
 #include "QOBSceneFileText.h"
 #include "QOBSceneInput.h"
+#include "QOBSceneRules.h"
 #include "QOBSceneSyntax.h"
 #include "QOBStepFile.h"
 #include "QOBSuggest.h"
@@ -92,39 +96,8 @@ std::string Kind(const Json& iValue) {
   }
 }
 
-/// A place in the document as messages print it: `objects.O1.children[0]`.
-/// Keys that would make the path hard to read (empty, with spaces, quotes
-/// or brackets) or that safe text would change are printed quoted.
-class Place {
- public:
-  Place Key(std::string_view iKey) const {
-    Place place = *this;
-    if (!place._path.empty()) place._path += '.';
-    place._path += _IsPlain(iKey) ? std::string(iKey) : QOBSafeQuote(iKey);
-    return place;
-  }
-  Place Index(std::size_t iIndex) const {
-    Place place = *this;
-    place._path += '[' + std::to_string(iIndex) + ']';
-    return place;
-  }
-  std::string Text() const { return _path.empty() ? "top level" : _path; }
-
- private:
-  static bool _IsPlain(std::string_view iKey) {
-    if (iKey.empty()) return false;
-    bool ascii = true;
-    for (char c : iKey) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '[' || c == ']') return false;
-      ascii = ascii && byte < 0x80;
-    }
-    // An escape or a cut reads as one only between quotes.
-    return ascii ? iKey.size() <= QOBSafeTextMaxChars : QOBSafeText(iKey) == iKey;
-  }
-
-  std::string _path;
-};
+using QOBSceneRules::NameFault;
+using QOBSceneRules::Place;
 
 /// What nlohmann says, without its "[json.exception...] " prefix.
 std::string WithoutPrefix(const std::string& iMessage) {
@@ -138,22 +111,8 @@ using QOBSceneFields::CodeField;
 using QOBSceneFields::kCodeFields;
 using QOBSceneFields::kCodeNames;
 
-/// The other answers of an object and the interface each needs (none for
-/// `baseObject` and `source`).
-struct AnswerField {
-  std::string_view key;
-  std::optional<QOBMemInterface> needs;
-};
-
-const AnswerField kAnswerFields[] = {
-    {"alias", Alias},
-    {"supports", LomObject},
-    {"plmType", Component},
-    {"onceInstanciable", Component},
-    {"baseObject", std::nullopt},
-    // Where the object came from; the platform ignores it.
-    {"source", std::nullopt},
-};
+using QOBSceneFields::AnswerField;
+using QOBSceneFields::kAnswerFields;
 
 // The keys of the levels other than objects'.
 constexpr std::string_view kTopKeys[] = {"objects", "plmTypes", "knowledgeTypes", "navigatorWindow",
@@ -199,13 +158,6 @@ void WarnOfNearMiss(std::vector<QOBSceneWarning>& ioWarnings, const Place& iPlac
                     std::span<const std::string_view> iLookedFor) {
   if (std::optional<QOBSceneWarning> warning = NearMiss(iPlace, iText, iLookedFor))
     ioWarnings.push_back(std::move(*warning));
-}
-
-/// The fault of a name, if it is no valid name.
-std::optional<std::string> NameFault(std::string_view iName) {
-  if (iName.empty()) return "a name must not be empty";
-  if (iName.front() == ':') return "a name must not begin with ':' (" + QOBSafeQuote(iName) + ")";
-  return std::nullopt;
 }
 
 /// The fault of a key that is none of `iKnown`.
@@ -290,8 +242,7 @@ class SceneReader {
   QOBMemObject* _Target(const Json& iValue, const Place& iPlace, std::optional<QOBMemInterface> iInterface) const {
     QOBMemObject* target = _OptionalObject(iValue, iPlace);
     if (target && iInterface && !target->AnswersTo(*iInterface))
-      _Fail(iPlace,
-            QOBSafeQuote(target->Name()) + " does not answer to " + std::string(QOBMemInterfaceName(*iInterface)));
+      _Fail(iPlace, QOBSceneRules::TargetFault(target->Name(), *iInterface));
     return target;
   }
 
@@ -334,51 +285,16 @@ class SceneReader {
         order.push_back(type);
       }
     }
-    _CheckNoCycle(parents, order, iPlace);
+    const auto parentOf = [&](const std::string& iType) -> const std::string* {
+      const auto where = parents.find(iType);
+      return where == parents.end() || !where->second ? nullptr : &*where->second;
+    };
+    if (const std::optional<QOBSceneRules::Cycle> cycle = QOBSceneRules::FindCycle(order, parentOf))
+      _Fail(iPlace.Key(cycle->type), cycle->fault);
     for (const std::string& type : order) _file.AddPLMType(type, parents.at(type));
     // Not noted in the file: they are what a scene has when it lists none.
     for (std::string_view root : QOBSceneFields::kDocumentRootTypes)
       if (!parents.contains(std::string(root))) _Scene().AddPLMType(std::string(root), std::nullopt);
-  }
-
-  /// Refuses a type that is, through its parents, its own ancestor. Each type
-  /// is walked once, so a long hierarchy stays cheap.
-  void _CheckNoCycle(const std::unordered_map<std::string, std::optional<std::string>>& iParents,
-                     const std::vector<std::string>& iOrder, const Place& iPlace) const {
-    std::unordered_set<std::string> done;
-    for (const std::string& start : iOrder) {
-      std::vector<std::string> chain;
-      std::unordered_set<std::string> onChain;
-      const std::string* type = &start;
-      while (!done.contains(*type)) {
-        if (!onChain.insert(*type).second) {
-          std::vector<std::string> cycle(std::find(chain.begin(), chain.end(), *type), chain.end());
-          cycle.push_back(*type);
-          _Fail(iPlace.Key(*type), "the type hierarchy has a cycle: " + _CycleText(cycle));
-        }
-        chain.push_back(*type);
-        const auto where = iParents.find(*type);
-        if (where == iParents.end() || !where->second) break;
-        type = &*where->second;
-      }
-      done.insert(chain.begin(), chain.end());
-    }
-  }
-
-  /// The types of a cycle, the first one again at the end, as a message
-  /// shows them: each name as safe text, and of a long cycle the first and
-  /// the last few only.
-  static std::string _CycleText(const std::vector<std::string>& iCycle) {
-    constexpr std::size_t kShownAtEachEnd = 4;
-    std::string text;
-    for (std::size_t i = 0; i < iCycle.size(); ++i) {
-      if (i == kShownAtEachEnd && iCycle.size() > 2 * kShownAtEachEnd + 1) {
-        text += " -> ...";
-        i = iCycle.size() - kShownAtEachEnd;
-      }
-      text += (i == 0 ? "" : " -> ") + QOBSafeText(iCycle[i]);
-    }
-    return text;
   }
 
   void _ReadKnowledgeTypes(const Json& iTypes, const Place& iPlace) {
@@ -783,10 +699,7 @@ class ObjectBuilder {
   bool _Needs(const QOBMemObject& iObject, std::size_t iIndex, const Field& iField, QOBMemInterface iInterface) {
     if (iObject.AnswersTo(iInterface)) return true;
     _Fault(Faults::kObjectFields, iIndex, iField.key, 0, [&] { return _ObjectPlace(iObject.Name()).Key(iField.key); },
-           [&] {
-             return "needs the object to answer to " + std::string(QOBMemInterfaceName(iInterface)) + ", and " +
-                    QOBSafeQuote(iObject.Name()) + " does not";
-           });
+           [&] { return QOBSceneRules::NeedsFault(iObject.Name(), iInterface); });
     return false;
   }
 
@@ -916,8 +829,7 @@ class ObjectBuilder {
     }
     if (iRelation.target && !target->AnswersTo(*iRelation.target)) {
       _Fault(Faults::kObjectFields, iPending.index, iRelation.key, iStep, place, [&] {
-        return QOBSafeQuote(target->Name()) + " does not answer to " +
-               std::string(QOBMemInterfaceName(*iRelation.target));
+        return QOBSceneRules::TargetFault(target->Name(), *iRelation.target);
       });
       return false;
     }
@@ -1306,8 +1218,7 @@ class SceneStream {
   /// the platform's strings end there, so the scene would not say what the
   /// platform sees.
   void _RefuseNul(const std::string& iString) const {
-    if (iString.find('\0') != std::string::npos)
-      _Fail(Here(), "the string holds U+0000, where the platform's strings end");
+    if (QOBSceneRules::HoldsNul(iString)) _Fail(Here(), std::string(QOBSceneRules::kNulFault));
   }
   [[noreturn]] void _Fail(const Place& iPlace, const std::string& iWhat) const {
     throw QOBSceneError(_source + ": " + iPlace.Text() + ": " + iWhat);
@@ -1404,9 +1315,15 @@ std::unique_ptr<std::FILE, QOBSceneFileText::Closer> OpenToRead(const std::files
 
 /// Appends the warnings about the strings of an object that the library
 /// looks for: its alias, its PLM type and the knowledge types it supports.
-void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::vector<QOBSceneWarning>& ioWarnings) {
+void WarnOfObjectStrings(const QOBMemObject& iObject, std::vector<QOBSceneWarning>& ioWarnings) {
+  // Most objects have none of those strings: their place is made only for
+  // those that have one.
+  if (!iObject.HasRareFields()) return;
+  const QOBMemRareFields& rare = iObject.Rare();
+  if (rare.alias.empty() && rare.plmType.empty() && rare.supports.empty()) return;
+  const Place place = Place().Key("objects").Key(iObject.Name());
   if (!iObject.Rare().alias.empty()) {
-    const Place alias = iPlace.Key("alias");
+    const Place alias = place.Key("alias");
     WarnOfNearMiss(ioWarnings, alias, iObject.Rare().alias, kSelectionAlias);
     if (QOBNearlyContains(iObject.Rare().alias, kWorkingAreaMarker))
       ioWarnings.push_back({alias.Text(), QOBSafeQuote(iObject.Rare().alias) + " does not contain " +
@@ -1414,8 +1331,8 @@ void WarnOfObjectStrings(const QOBMemObject& iObject, const Place& iPlace, std::
                                               ", which the library looks for, but something near it"});
   }
   if (!iObject.Rare().plmType.empty())
-    WarnOfNearMiss(ioWarnings, iPlace.Key("plmType"), iObject.Rare().plmType, kDocumentTypes);
-  const Place supports = iPlace.Key("supports");
+    WarnOfNearMiss(ioWarnings, place.Key("plmType"), iObject.Rare().plmType, kDocumentTypes);
+  const Place supports = place.Key("supports");
   for (std::size_t i = 0; i < iObject.Rare().supports.size(); ++i)
     WarnOfNearMiss(ioWarnings, supports.Index(i), iObject.Rare().supports[i], kFolderTypes);
 }
@@ -1427,23 +1344,75 @@ void ForEachTarget(const QOBMemObject& iObject, Visit&& iVisit) {
     for (const QOBMemObject* target : QOBSceneRelationTargets(iObject, relation)) iVisit(target);
 }
 
-/// The objects that something names: the frame, the helper, or a relation
-/// of another object.
-std::unordered_set<const QOBMemObject*> NamedObjects(const QOBSceneFile& iFile) {
+/// Which objects something names (the frame, the helper, or a relation of
+/// another object), by object index: one pass over the relations, a flag an
+/// object.
+std::vector<char> NamedObjects(const QOBSceneFile& iFile) {
   const QOBMemScene& scene = *iFile.scene;
-  std::unordered_set<const QOBMemObject*> named = {scene.frame.navigatorRoot, scene.frame.content};
+  std::vector<char> named(scene.Objects().size(), 0);
+  const auto name = [&](const QOBMemObject* iObject) {
+    if (scene.Holds(iObject)) named[iObject->Index()] = 1;
+  };
+  name(scene.frame.navigatorRoot);
+  name(scene.frame.content);
   for (const auto& [content, roots] : iFile.helper.roots) {
-    named.insert(content);
-    named.insert(roots.begin(), roots.end());
+    name(content);
+    for (const QOBMemObject* root : roots) name(root);
   }
-  for (const auto& [type, components] : iFile.helper.types) named.insert(components.begin(), components.end());
+  for (const auto& [type, components] : iFile.helper.types)
+    for (const QOBMemObject* component : components) name(component);
   for (const QOBMemObject* object : scene.Objects()) {
     if (!object) continue;
     ForEachTarget(*object, [&](const QOBMemObject* iTarget) {
-      if (iTarget != object) named.insert(iTarget);
+      if (iTarget != object) name(iTarget);
     });
   }
   return named;
+}
+
+/// The folder knowledge types that IsFolder looks up, in its order, and
+/// what it does without each.
+struct FolderType {
+  std::string_view name;
+  std::string_view without;
+};
+constexpr FolderType kFolderTypesLookedUp[] = {
+    {"ZALFLD_FolderRootReference",
+     "no root folder is seen, and copy-roots keeps the working area and other root folders as roots"},
+    {"ZALFLD_FolderReference", "no folder reference is seen as a folder"},
+    {"ZALFLD_FolderInstance", "both answer E_FAIL unless the component supports \"ZALFLD_FolderReference\""},
+};
+
+/// Appends a warning for each folder type that the scene's own
+/// `knowledgeTypes` leaves out (each short enough to be shown whole); none when the scene keeps the types it
+/// starts with.
+void WarnOfMissingFolderTypes(const QOBSceneFile& iFile, std::vector<QOBSceneWarning>& ioWarnings) {
+  if (!iFile.knowledgeTypes) return;
+  const std::vector<std::string>& names = *iFile.knowledgeTypes;
+  for (const FolderType& type : kFolderTypesLookedUp) {
+    if (std::find(names.begin(), names.end(), type.name) != names.end()) continue;
+    ioWarnings.push_back({Place().Key("knowledgeTypes").Text(),
+                          "lacks " + QOBSafeQuote(type.name) + ", which IsFolder looks up for is-folder and copy-roots: " +
+                              std::string(type.without) + "; add it"});
+  }
+}
+
+/// Appends the warning for a navigator window that keeps roots and
+/// copy-roots from the frame road: with one, RetrieveRootsNoFake takes the
+/// navigator road whatever its root, and never reads the layout nor asks
+/// the helper for roots.
+void WarnOfHiddenFrameRoad(const QOBSceneFile& iFile, std::vector<QOBSceneWarning>& ioWarnings) {
+  const QOBMemFrame& frame = iFile.scene->frame;
+  const bool layout = frame.layout;
+  const bool helperRoots = !iFile.helper.roots.empty();
+  if (!frame.navigatorWindow || (!layout && !helperRoots)) return;
+  const std::string hidden = layout && helperRoots ? "layout and helper.roots" : layout ? "layout" : "helper.roots";
+  const std::string unread = layout && helperRoots ? "read neither" : "never read it";
+  const std::string root = frame.navigatorRoot ? " and " + unread : ", which is null, so they answer E_FAIL and " + unread;
+  // Short enough to be shown whole (safe text cuts at 200 characters).
+  ioWarnings.push_back({Place().Key("navigatorWindow").Text(),
+                        "hides " + hidden + ": roots and copy-roots take the navigator window's root" + root +
+                            "; make navigatorWindow null for them to be read"});
 }
 
 /// What an object that nothing names is warned of.
@@ -1457,14 +1426,16 @@ std::vector<QOBSceneWarning> QOBSceneWarnings(const QOBSceneFile& iFile) {
   const Place objects = Place().Key("objects");
   const std::vector<QOBMemObject*>& all = iFile.scene->Objects();
   for (const QOBMemObject* object : all)
-    if (object) WarnOfObjectStrings(*object, objects.Key(object->Name()), warnings);
+    if (object) WarnOfObjectStrings(*object, warnings);
   warnings.insert(warnings.end(), iFile.typeWarnings.begin(), iFile.typeWarnings.end());
+  WarnOfMissingFolderTypes(iFile, warnings);
+  WarnOfHiddenFrameRoad(iFile, warnings);
   const Place types = Place().Key("helper").Key("types");
   for (const auto& [type, components] : iFile.helper.types)
     WarnOfNearMiss(warnings, types.Key(type), type, kSimulationType);
-  const std::unordered_set<const QOBMemObject*> named = NamedObjects(iFile);
+  const std::vector<char> named = NamedObjects(iFile);
   for (const QOBMemObject* object : all)
-    if (object && !named.contains(object)) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});
+    if (object && !named[object->Index()]) warnings.push_back({objects.Key(object->Name()).Text(), kUnreachable});
   return warnings;
 }
 

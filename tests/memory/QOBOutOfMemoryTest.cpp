@@ -106,7 +106,8 @@ TEST_P(OutOfMemoryTest, EveryHeapTooSmallEndsInTheLineOrTheResult) {
   const int status = Run(0);
   const std::string out = _out.Text();
   const std::vector<std::size_t> limits = _limits;
-  ASSERT_EQ(_err.Text(), "");
+  // The scenes' first object is named by nothing: the one warning's line.
+  ASSERT_EQ(_err.Text(), "qob-browse: 1 warning; qob-browse " + _scene + " check lists them\n");
   ASSERT_FALSE(limits.empty());
   const std::regex line("qob-browse: out of memory while ([a-z ]+) \\([0-9]+ MB in use\\)(; references balanced)?\n");
   std::size_t phase = 0;

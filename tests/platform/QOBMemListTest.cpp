@@ -109,7 +109,8 @@ TEST_P(MemPartsTest, EachInterfaceIsOneStablePointerOfTheObject) {
   // A strict scene hands out a pointer per query instead.
   scene.SetStrict(false);
   QOBMemObject& object = Add("O", GetParam());
-  object.EditRare().alias = "Alias";
+  // An alias only where it can be read, as a scene file would give it.
+  if (object.AnswersTo(Alias)) object.EditRare().alias = "Alias";
   std::vector<void*> seen;
   for (QOBMemInterface interface : QOBMemAllInterfaces) {
     if (!object.AnswersTo(interface)) continue;

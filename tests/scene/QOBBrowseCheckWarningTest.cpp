@@ -30,6 +30,15 @@ const Json kWarnings = Json::array(
              R"("Selected objects" differs from "Selected Objects", which the library looks for, only in case)"),
      Warning("knowledgeTypes[0]", R"("ZALFLD_FolderReferense" differs from "ZALFLD_FolderReference", )"
                                   "which the library looks for, in one letter"),
+     Warning("knowledgeTypes",
+             R"(lacks "ZALFLD_FolderRootReference", which IsFolder looks up for is-folder and copy-roots: no root )"
+             "folder is seen, and copy-roots keeps the working area and other root folders as roots; add it"),
+     Warning("knowledgeTypes",
+             R"(lacks "ZALFLD_FolderReference", which IsFolder looks up for is-folder and copy-roots: no folder )"
+             "reference is seen as a folder; add it"),
+     Warning("knowledgeTypes",
+             R"(lacks "ZALFLD_FolderInstance", which IsFolder looks up for is-folder and copy-roots: both answer )"
+             R"(E_FAIL unless the component supports "ZALFLD_FolderReference"; add it)"),
      Warning("objects.Loose",
              "nothing reaches this object: neither the frame nor the helper nor a relation of another object names "
              "it")});

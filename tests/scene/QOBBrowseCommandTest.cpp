@@ -94,7 +94,10 @@ TEST_P(ResolveCommandTest, PrintsEachOperationsResultAndOutputs) {
   arguments.push_back("--json");
   const Outcome run = Browse(arguments);
   ASSERT_EQ(run.status, 0) << run.err;
-  const Json output = run.Output();
+  Json output = run.Output();
+  // The count of the scene's warnings (the nodes that nothing names, here)
+  // is the warning tests' matter.
+  output.erase("warnings");
   EXPECT_EQ(Keys(output), (std::vector<std::string>{"callCount", "command", "getInstance", "getReference",
                                                     "getReferenceInstance", "references"}));
   EXPECT_EQ(output["command"], "resolve");

@@ -144,7 +144,7 @@ TEST(DocumentsTest, SaysWhetherShadeTookDocumentsIn) {
 TEST(FailAtTest, BeyondTheLastCallSaysThatNothingWasRaised) {
   const Outcome run = Browse({kBikeScene, "resolve", "Wheel.1", "--fail-at", "1000", "--json"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutWarningLine(run.err),
             "qob-browse: the command made " + run.Output()["callCount"].dump() + " calls; nothing was raised\n");
   EXPECT_FALSE(run.Output().contains("raised"));
 }

@@ -252,7 +252,7 @@ TEST_P(GraphFormatTest, WritesThePictureInTheFormatOfItsExtension) {
     GTEST_SKIP() << "this build cannot draw";
   }
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutWarningLine(run.err), "");
   EXPECT_EQ(run.Output()["references"], kBalanced);
   const std::string picture = Slurp(path);
   switch (GetParam().format) {

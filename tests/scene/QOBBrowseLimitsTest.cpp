@@ -72,8 +72,8 @@ TEST_P(RunawayTest, EndsAtTheWorkLimitWithWhatItFound) {
   arguments.insert(arguments.end(), {"--json", "--max-calls", std::to_string(c.maxCalls)});
   const Outcome run = Browse(arguments);
   ASSERT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.err, "qob-browse: stopped: the work limit of " + std::to_string(c.maxCalls) + " calls was reached" +
-                         c.stop + "\n");
+  EXPECT_EQ(WithoutWarningLine(run.err),
+            "qob-browse: stopped: the work limit of " + std::to_string(c.maxCalls) + " calls was reached" + c.stop + "\n");
   const Json output = run.Output();
   EXPECT_EQ(output["stopped"], "work limit of " + std::to_string(c.maxCalls) + " calls reached");
   EXPECT_FALSE(output.contains("raised"));
@@ -147,7 +147,8 @@ TEST_P(StopMessageTest, SaysWhetherAHigherLimitWouldHelp) {
   const StopCase& c = GetParam();
   const Outcome run = Browse({WriteScene(c.scene), "shade", "O0", "--json", "--max-calls", "1000"});
   ASSERT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.err, std::string("qob-browse: stopped: the work limit of 1000 calls was reached") + c.stop + "\n");
+  EXPECT_EQ(WithoutWarningLine(run.err),
+            std::string("qob-browse: stopped: the work limit of 1000 calls was reached") + c.stop + "\n");
   EXPECT_EQ(run.Output()["references"], Json::parse(R"({"balanced": true})"));
 }
 
@@ -282,8 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Where a scene is read from
 
 TEST(SceneSourceTest, DashReadsStandardInput) {
+  // A scene without warnings, which would have their line.
   const Outcome run = Browse({"-", "resolve", "A", "--json"},
-                             {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}}})", Output::Captured});
+                             {R"({"objects": {"A": {"interfaces": ["QOBIPLMComponent"]}},
+                                 "layout": {"window": {"content": "A"}}})",
+                              Output::Captured});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.Output()["getReference"]["reference"], "A");
   EXPECT_EQ(run.err, "") << "standard input is no terminal here";

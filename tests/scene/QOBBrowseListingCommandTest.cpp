@@ -72,7 +72,9 @@ TEST_P(ListingCommandTest, PrintsTheResultAndOutputsInTheContractsForm) {
   }
   Json shown = Json::object();
   for (const auto& [key, value] : output.items())
-    if (key != "command" && key != "callCount" && key != "references" && key != "documents") shown[key] = value;
+    // The count of the scene's warnings is the warning tests' matter.
+    if (key != "command" && key != "callCount" && key != "references" && key != "documents" && key != "warnings")
+      shown[key] = value;
   EXPECT_EQ(shown, GetParam().expected);
 }
 

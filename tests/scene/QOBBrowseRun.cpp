@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -179,6 +180,15 @@ std::string WriteScene(const std::string& iText, const std::string& iName) {
   const std::string path = TestDirectory() + iName;
   std::ofstream(path, std::ios::binary) << iText;
   return path;
+}
+
+std::string WithoutWarningLine(const std::string& iErr) {
+  static const std::regex kLine("qob-browse: [0-9]+ warnings?; qob-browse .* check lists them\n");
+  // The last line starts after the end of the line before it.
+  const std::size_t before = iErr.size() < 2 ? std::string::npos : iErr.rfind('\n', iErr.size() - 2);
+  const std::size_t start = before == std::string::npos ? 0 : before + 1;
+  return std::regex_match(iErr.begin() + static_cast<std::ptrdiff_t>(start), iErr.end(), kLine) ? iErr.substr(0, start)
+                                                                                             : iErr;
 }
 
 /// The `{code, name}` form of a named result; null for "null".

@@ -53,6 +53,10 @@ std::string WriteScene(const std::string& iText, const std::string& iName = "sce
 Json Result(const std::string& iName);
 /// An object name, or JSON null for "null".
 Json Name(const std::string& iName);
+/// Standard error without the last line when it is the count of the scene's
+/// warnings ("qob-browse: 2 warnings; qob-browse SCENE check lists them"),
+/// for the tests of the other lines; the warning tests look at it.
+std::string WithoutWarningLine(const std::string& iErr);
 /// The keys of a JSON object, in order.
 std::vector<std::string> Keys(const Json& iObject);
 }  // namespace QOBBrowseRun

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,14 @@ QOBBrowseSceneLoader TextLoader(const std::string& iText) {
 }
 
 /// What `scene` prints, with `iOptions`, for the scene `iLoad` gives; a run
-/// that does not succeed quietly fails the test.
+/// that does not succeed with nothing on standard error but the count of
+/// the scene's warnings fails the test.
 std::string Printed(const QOBBrowseSceneLoader& iLoad, std::vector<std::string> iOptions = {}) {
   iOptions.insert(iOptions.begin(), {kSceneName, "scene"});
   const Outcome run = Browse(iOptions, iLoad);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  static const std::regex kWarningLine("(qob-browse: [0-9]+ warnings?; qob-browse scene\\.json check lists them\n)?");
+  EXPECT_TRUE(std::regex_match(run.err, kWarningLine)) << run.err;
   return run.out;
 }
 

@@ -90,6 +90,24 @@ QOBSceneWarning NearlyHolds(const std::string& iAlias) {
 
 const std::string kSelected = "Selected Objects";
 
+/// What IsFolder does without each folder knowledge type.
+const std::string kWithoutRootType =
+    "no root folder is seen, and copy-roots keeps the working area and other root folders as roots";
+const std::string kWithoutReferenceType = "no folder reference is seen as a folder";
+const std::string kWithoutInstanceType = "both answer E_FAIL unless the component supports \"ZALFLD_FolderReference\"";
+
+/// The warning for `knowledgeTypes` without folder type `iType`.
+QOBSceneWarning Lacks(const std::string& iType, const std::string& iWithout) {
+  return {"knowledgeTypes",
+          "lacks \"" + iType + "\", which IsFolder looks up for is-folder and copy-roots: " + iWithout + "; add it"};
+}
+
+/// The warning for a navigator window that hides `iHidden`.
+QOBSceneWarning Hides(const std::string& iHidden, const std::string& iRoot) {
+  return {"navigatorWindow", "hides " + iHidden + ": roots and copy-roots take the navigator window's root" + iRoot +
+                                 "; make navigatorWindow null for them to be read"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     NearMisses, SceneWarningTest,
     ::testing::Values(
@@ -124,13 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Folder knowledge types.
         WarningCase{"knowledge type, case",
                     R"({"knowledgeTypes": ["ZALFLD_FolderRootReference", "ZALFLD_Folderinstance"]})",
-                    {Differs("knowledgeTypes[1]", "ZALFLD_Folderinstance", "ZALFLD_FolderInstance", "only in case")}},
+                    {Differs("knowledgeTypes[1]", "ZALFLD_Folderinstance", "ZALFLD_FolderInstance", "only in case"),
+                     Lacks("ZALFLD_FolderReference", kWithoutReferenceType),
+                     Lacks("ZALFLD_FolderInstance", kWithoutInstanceType)}},
         WarningCase{
             "supported type, a letter dropped",
             Named(
                 R"("interfaces": ["QOBILomObject"], "supports": ["ZALFLD_FolderReference", "ZALFLD_FolderRefrence"])"),
             {Differs("objects.W.supports[1]", "ZALFLD_FolderRefrence", "ZALFLD_FolderReference", "in one letter")}},
-        WarningCase{"other knowledge types", R"({"knowledgeTypes": ["Mine", "ZALFLD_Other"]})", {}},
+        WarningCase{"other knowledge types",
+                    R"({"knowledgeTypes": ["Mine", "ZALFLD_Other", "ZALFLD_FolderRootReference",
+                                           "ZALFLD_FolderReference", "ZALFLD_FolderInstance"]})",
+                    {}},
         // The helper's simulation type.
         WarningCase{"helper type, a letter dropped",
                     R"({"objects": {"Rig": {"interfaces": ["QOBIPLMComponent"]}},
@@ -153,6 +176,43 @@ INSTANTIATE_TEST_SUITE_P(
                         "navigatorWindow": {"root": "a b"}})",
                     {Differs("objects.\"a b\".alias", "Selected\\u001bObjects", kSelected, "in one letter")}}));
 
+INSTANTIATE_TEST_SUITE_P(
+    FolderTypes, SceneWarningTest,
+    ::testing::Values(
+        WarningCase{"the types a scene starts with", R"({})", {}},
+        WarningCase{"none", R"({"knowledgeTypes": []})",
+                    {Lacks("ZALFLD_FolderRootReference", kWithoutRootType),
+                     Lacks("ZALFLD_FolderReference", kWithoutReferenceType),
+                     Lacks("ZALFLD_FolderInstance", kWithoutInstanceType)}},
+        WarningCase{"the root type left out",
+                    R"({"knowledgeTypes": ["ZALFLD_FolderInstance", "ZALFLD_FolderReference"]})",
+                    {Lacks("ZALFLD_FolderRootReference", kWithoutRootType)}},
+        WarningCase{"all three among others",
+                    R"({"knowledgeTypes": ["Mine", "ZALFLD_FolderInstance", "ZALFLD_FolderReference",
+                                           "ZALFLD_FolderRootReference"]})",
+                    {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NavigatorWindow, SceneWarningTest,
+    ::testing::Values(
+        WarningCase{"nothing to hide: a null layout and no helper roots", R"({"objects": {"R": {}}, "navigatorWindow": {"root": "R"}, "layout": null,
+                                          "helper": {"roots": {}}})",
+                    {}},
+        WarningCase{"hides the layout, even one without a window",
+                    R"({"objects": {"R": {}}, "navigatorWindow": {"root": "R"}, "layout": {"window": null}})",
+                    {Hides("layout", " and never read it")}},
+        WarningCase{"hides the helper's roots", R"({"objects": {"R": {}, "C": {}},
+                                                   "navigatorWindow": {"root": "R"},
+                                                   "helper": {"roots": {"C": ["R"]}}})",
+                    {Hides("helper.roots", " and never read it")}},
+        WarningCase{"of a null root, which fails",
+                    R"({"objects": {"C": {}}, "navigatorWindow": {}, "layout": {"window": {"content": "C"}}})",
+                    {Hides("layout", ", which is null, so they answer E_FAIL and never read it")}},
+        WarningCase{"no navigator window", R"({"objects": {"C": {}}, "navigatorWindow": null,
+                                               "layout": {"window": {"content": "C"}}, "helper": {"roots": {"C": []}}})",
+                    {}},
+        WarningCase{"a navigator window alone", R"({"navigatorWindow": {"root": null}})", {}}));
+
 const std::string kUnreachable =
     "nothing reaches this object: neither the frame nor the helper nor a relation of another object names it";
 
@@ -166,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
           "Desk": {}, "Candidate": {}, "Typed": {"interfaces": ["QOBIPLMComponent"]}},
           "navigatorWindow": {"root": "Root"}, "layout": {"window": {"content": "Desk"}},
           "helper": {"roots": {"Desk": ["Candidate", null]}, "types": {"T": ["Typed"]}}})",
-                                  {}},
+                                  {Hides("layout and helper.roots", " and read neither")}},
                       WarningCase{"alone, named by itself only, or a helper's content",
                                   R"({"objects": {
           "Top": {"interfaces": ["QOBIPLMNavOccurrence"], "childOccurrences": ["Below"]},
@@ -174,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
           "Self": {"interfaces": ["QOBIPLMNavOccurrence"], "childOccurrences": ["Self"]},
           "Content": {}},
           "navigatorWindow": {"root": null}, "helper": {"roots": {"Content": []}}})",
-                                  {{"objects.Top", kUnreachable}, {"objects.Self", kUnreachable}}},
+                                  {Hides("helper.roots", ", which is null, so they answer E_FAIL and never read it"),
+                                   {"objects.Top", kUnreachable},
+                                   {"objects.Self", kUnreachable}}},
                       WarningCase{"a cycle is named by its own objects",
                                   R"({"objects": {
           "A": {"interfaces": ["QOBINavigateObject"], "children": ["B"]},

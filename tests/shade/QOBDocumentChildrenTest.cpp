@@ -57,9 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"D1", "D2"}),
         Documents("OfAnOccurrenceWithoutTreeNavigation",
                   [](QOBMemScene& s) {
-                    // The children are there, but nothing can ask for them.
-                    QOBMemObject& o = Occurrence(s, "O");
-                    o.EditRare().children = std::vector<QOBMemObject*>{&TypedChild(s, "C", "Document")};
+                    // A document is there, but an occurrence without tree
+                    // navigation has no list of children to ask for it by
+                    // (and a scene gives none to such an object).
+                    Occurrence(s, "O");
+                    TypedChild(s, "C", "Document");
                   },
                   {}),
         Documents("OfAnOccurrenceWithoutChildrenList",

@@ -1,6 +1,7 @@
 #include "QOBSceneFileTest.h"
 
 #include "QOBPLMExtendedNavigationUnlocker.h"
+#include "QOBSceneCheck.h"
 #include "QOBSceneTest.h"
 
 std::string TestScenePath(const std::string& iRelative) { return std::string(QOB_TEST_SCENES) + "/" + iRelative; }
@@ -9,6 +10,9 @@ void QOBSceneFileTest::Load(const std::string& iRelative) { Use(QOBLoadSceneFile
 
 void QOBSceneFileTest::Use(QOBSceneFile iFile) {
   _file = std::move(iFile);
+  // A scene made otherwise than by the loader (a STEP file's) keeps the
+  // loader's rules too.
+  ExpectSoundScene(QOBCheckScene(_file));
   _activation = std::make_unique<QOBMemScene::Activation>(*_file.scene);
   _helper = std::make_unique<QOBSceneHelper>(*_file.scene, _file.helper);
   _before = _file.scene->Snapshot();

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "QOBPLMExtendedNavigationUnlocker.h"
+#include "QOBSceneCheck.h"
 
 std::string Describe(const QOBMemBalance& iBalance) {
   std::ostringstream out;
@@ -14,7 +15,14 @@ std::string Describe(const QOBMemBalance& iBalance) {
 
 void QOBSceneTest::SetUp() { _before = scene.Snapshot(); }
 
+void ExpectSoundScene(const std::vector<QOBSceneFault>& iFaults) {
+  for (const QOBSceneFault& fault : iFaults)
+    ADD_FAILURE() << "the test's scene breaks a rule of scene files: " << fault.place << ": " << fault.fault;
+}
+
 void QOBSceneTest::TearDown() {
+  // The scene as the test built it, which the loader would take as a file.
+  ExpectSoundScene(QOBCheckScene(scene));
   const QOBMemBalance balance = scene.BalanceSince(_before);
   EXPECT_TRUE(balance.balanced) << Describe(balance);
   EXPECT_EQ(QOBPLMExtendedNavigationUnlocker::OpenScopes(), 0);

@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "QOBMemScene.h"
+#include "QOBSceneCheck.h"
 
 /// Prints a balance report for a failed expectation.
 std::string Describe(const QOBMemBalance& iBalance);
 
+/// Fails the test once for each fault of a scene (QOBCheckScene), naming it.
+void ExpectSoundScene(const std::vector<QOBSceneFault>& iFaults);
+
 /// A fixture whose scene is active for the whole test. After the test body,
-/// every scene object must hold as many references as when the test began,
-/// every list the platform allocated must be gone, and no unlocker scope may
-/// be open.
+/// the scene must keep the rules of scene files (QOBCheckScene), every scene
+/// object must hold as many references as when the test began, every list
+/// the platform allocated must be gone, and no unlocker scope may be open.
 class QOBSceneTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -303,6 +303,10 @@ std::size_t ParserRoom(int argc, const char* const* argv) {
   return bytes;
 }
 
+/// Flushes what the command printed; a failure to write it is the run's
+/// outcome, said in one line (defined below).
+int Written(int iStatus, std::ostream& oOut, std::ostream& oErr);
+
 /// The run, up to the flush of the output. `oPhase` follows the phases that
 /// raise no QOBBrowseOutOfMemoryError of their own: reading the command line,
 /// then running the command.
@@ -435,6 +439,14 @@ int Main(int argc, const char* const* argv, std::ostream& oOut, std::ostream& oE
       Refuse(oErr, failed);
       return QOBBrowseOutputFailed;
     }
+  }
+  // Last, after what tells how the run went, and only when it went to its
+  // end: a run that could not write its output or picture says that alone.
+  if (const std::string warnings = session.WarningLine(); !warnings.empty()) {
+    // Standard error is tied to the output: the output goes first, so that
+    // a failure to write it is told with the system's reason.
+    if (const int written = Written(status, oOut, oErr); written != status) return written;
+    Refuse(oErr, warnings);
   }
   return status;
 }

@@ -272,6 +272,8 @@ QOBBrowseJson QOBBrowseSession::Names(QOBListPtrQOBBaseUnknown& iList) {
 
 int QOBBrowseSession::Run(const std::function<void(QOBBrowseSession&)>& iCommand, std::ostream& oOut) {
   if (_options.strict) Scene().SetStrict(true);
+  // `check` lists the warnings itself; every other command counts them.
+  if (_output["command"] != "check") _warnings = QOBSceneWarnings(_file).size();
   int status = QOBBrowseDone;
   OnWalkStack([&] { status = _RunAndPrintHere(iCommand, oOut); }, QOBBrowsePhase::kRunning);
   return status;
@@ -356,6 +358,9 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
     _output["raised"] = *_raised;
   _output["callCount"] = scene.CallCount();
   _output["references"] = QOBBrowseReferencesReport(balance, scopesOpen);
+  // In JSON, for the programs that read it; people read the line on
+  // standard error. Absent when there are none, as that line.
+  if (_warnings != 0 && _options.json) _output["warnings"] = _warnings;
   if (_options.trace) {
     const auto appends = std::make_shared<const QOBBrowseAppends>(std::move(_appends));
     _output["calls"] = KeepPart(QOBBrowseCallsPart(scene.Trace(), appends, _lists));
@@ -364,6 +369,12 @@ int QOBBrowseSession::_RunHere(const std::function<void(QOBBrowseSession&)>& iCo
   _failAtBeyond = _options.failAt > scene.CallCount();
   if (!balance.balanced || scopesOpen != 0) return QOBBrowseUnbalanced;
   return _stopped ? QOBBrowseStopped : QOBBrowseDone;
+}
+
+std::string QOBBrowseSession::WarningLine() const {
+  if (_warnings == 0) return {};
+  return std::to_string(_warnings) + (_warnings == 1 ? " warning" : " warnings") + "; qob-browse " +
+         QOBSafeText(_options.scene) + " check lists them";
 }
 
 std::string QOBBrowseSession::StopMessage() const {

@@ -107,7 +107,8 @@ class QOBBrowseSession {
 
   /// Runs the command with the scene active, counting (and failing, tracing,
   /// bounding) the platform calls it makes, then adds `stopped` or `raised`,
-  /// `callCount`, `references` and `calls` to the output. The command must
+  /// `callCount`, `references`, `warnings` (with --json, when the scene has
+  /// some) and `calls` to the output. The command must
   /// have released everything it received when it returns. Returns the exit
   /// status. QOBBrowseArgumentError passes through; memory running out is
   /// raised as QOBBrowseOutOfMemoryError, naming the phase (running or
@@ -143,6 +144,12 @@ class QOBBrowseSession {
   /// Whether --fail-at chose a call beyond the last one the command made, so
   /// that nothing was raised.
   bool FailAtBeyond() const noexcept { return _failAtBeyond; }
+  /// The number of the scene's warnings (QOBSceneWarnings), which Run finds
+  /// for every command but `check`, which lists them; 0 before Run.
+  std::size_t WarningCount() const noexcept { return _warnings; }
+  /// The line that tells of the scene's warnings, "2 warnings; qob-browse
+  /// SCENE check lists them", SCENE as given; empty when there are none.
+  std::string WarningLine() const;
 
   /// Prints the output: the JSON document, or the same for people; or what
   /// the command chose to print instead (PrintInstead).
@@ -190,6 +197,7 @@ class QOBBrowseSession {
   std::optional<std::string> _raised;
   bool _stopped = false;
   bool _failAtBeyond = false;
+  std::size_t _warnings = 0;
   /// What the references came to, once the command has returned.
   QOBBrowseReferencesKnown _references = QOBBrowseReferencesKnown::No;
   /// A list the command follows: its size and entries, and how many of
