@@ -11,6 +11,7 @@
 
 #include "QOBIPLMComponent.h"
 #include "QOBIPLMNavReference.h"
+#include "QOBRefusalLine.h"
 #include "QOBSceneFile.h"
 
 namespace {
@@ -181,22 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"cycle above a sound type", R"({"plmTypes": {"D": "B", "B": "C", "C": "B"}})",
                  "plmTypes.B: the type hierarchy has a cycle: B -> C -> B"}));
 
-/// The line a refused scene gets, after "t.json: ".
-std::string MessageFor(const std::string& iText) {
-  try {
-    QOBLoadScene(iText, "t.json");
-  } catch (const QOBSceneError& e) {
-    const std::string message = e.what();
-    return message.starts_with("t.json: ") ? message.substr(8) : "(not naming t.json) " + message;
-  }
-  return "(accepted)";
-}
-
 /// Cases whose whole line is known: NUL bytes and U+0000, what follows the
 /// JSON value, line ends, and names that are not safe to print as they are.
 class ExactMessageTest : public ::testing::TestWithParam<BadScene> {};
 
-TEST_P(ExactMessageTest, IsRefusedWithThisLine) { EXPECT_EQ(MessageFor(GetParam().text), GetParam().message); }
+TEST_P(ExactMessageTest, IsRefusedWithThisLine) { EXPECT_EQ(QOBRefusalLine(GetParam().text), GetParam().message); }
 
 const std::string kNulByte = "a NUL byte, which JSON text must not hold";
 const std::string kHoldsU0000 = ": the string holds U+0000, where the platform's strings end";
@@ -429,7 +419,7 @@ class LongStringTest : public ::testing::TestWithParam<LongStringCase> {};
 
 TEST_P(LongStringTest, GetsOneShortLineThatCutsTheString) {
   const LongStringCase& c = GetParam();
-  const std::string message = MessageFor(c.prefix + std::string(std::size_t{10} << 20, c.fill) + c.suffix);
+  const std::string message = QOBRefusalLine(c.prefix + std::string(std::size_t{10} << 20, c.fill) + c.suffix);
   EXPECT_LT(message.size(), 1000u) << message.substr(0, 1000);
   EXPECT_TRUE(message.starts_with(c.start)) << message.substr(0, 1000);
   EXPECT_TRUE(message.ends_with(c.end)) << message.substr(0, 1000);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "QOBRefusalLine.h"
 #include "QOBSceneFile.h"
 
 namespace {
@@ -17,19 +18,9 @@ struct SyntaxCase {
 
 void PrintTo(const SyntaxCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
 
-std::string MessageFor(const std::string& iText) {
-  try {
-    QOBLoadScene(iText, "t.json");
-  } catch (const QOBSceneError& e) {
-    const std::string message = e.what();
-    return message.starts_with("t.json: ") ? message.substr(8) : "(not naming t.json) " + message;
-  }
-  return "(accepted)";
-}
-
 class SyntaxErrorTest : public ::testing::TestWithParam<SyntaxCase> {};
 
-TEST_P(SyntaxErrorTest, SaysWhatIsLikelyWrongWhereItIs) { EXPECT_EQ(MessageFor(GetParam().text), GetParam().message); }
+TEST_P(SyntaxErrorTest, SaysWhatIsLikelyWrongWhereItIs) { EXPECT_EQ(QOBRefusalLine(GetParam().text), GetParam().message); }
 
 const std::string kTwoObjects = "{\n  \"objects\": {\n    \"A\": {\"interfaces\": [\"QOBIAlias\"]}\n    \"B\": {}\n  }\n}";
 
@@ -122,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
 // before it out of sight gives the plain form, and a string longer than the
 // window is shown by its end.
 TEST(SyntaxErrorBoundTest, AStringLongerThanTheWindowIsShownByItsEnd) {
-  const std::string message = MessageFor("{\"a\": \"" + std::string(100000, 'x') + "\n\"}");
+  const std::string message = QOBRefusalLine("{\"a\": \"" + std::string(100000, 'x') + "\n\"}");
   EXPECT_EQ(message, "line 1, column 100008: the string that ends in ..." + std::string(30, 'x') +
                          " is not closed on its line: no closing quote");
 }
 
 TEST(SyntaxErrorBoundTest, AValueOutOfSightGivesWhatWasExpected) {
-  const std::string message = MessageFor("{\"a\": [1 \"" + std::string(100000, 'x') + "\"]}");
+  const std::string message = QOBRefusalLine("{\"a\": [1 \"" + std::string(100000, 'x') + "\"]}");
   EXPECT_EQ(message, "line 1, column 100011: expected a comma or ]");
 }
 }  // namespace
