@@ -849,4 +849,50 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GraphAspectTest,
                                            AspectCase{"a_fan_of_9", Fan(9), {"tree"}},
                                            AspectCase{"objects_without_relations", Loners(300), {"check"}}),
                          [](const ::testing::TestParamInfo<AspectCase>& iInfo) { return iInfo.param.label; });
+
+// ---------------------------------------------------------------------------
+// Tall bitmaps
+
+struct BitmapCase {
+  const char* label;
+  int levels;
+  /// The least height the bitmap must keep, and the least width, in pixels.
+  unsigned minHeight, minWidth;
+};
+
+void PrintTo(const BitmapCase& iCase, std::ostream* oOut) { *oOut << iCase.label; }
+
+/// The width and height of a PNG file's image, from its header.
+std::pair<unsigned, unsigned> PngSize(const std::string& iPng) {
+  const auto at = [&](std::size_t iOffset) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(iPng[iOffset + i]);
+    return value;
+  };
+  return iPng.size() < 24 ? std::pair<unsigned, unsigned>{0, 0} : std::pair{at(16), at(20)};
+}
+
+class GraphBitmapTest : public ::testing::TestWithParam<BitmapCase> {};
+
+// A bitmap is shrunk only past a number of pixels, or past the side the
+// renderer takes: a long chain keeps names that can be read, where
+// holding each side to 4,800 pixels made a 300-level chain 52 pixels wide.
+TEST_P(GraphBitmapTest, ATallPictureKeepsItsSizeUntilItsPixelsAreTooMany) {
+  std::string path;
+  const Outcome run = Draw({WriteScene(Chain(GetParam().levels)), "tree", "L1"}, "tall.png", path);
+  if (!kDraws) {
+    ExpectRefused(run, 1, kCannotDraw);
+    GTEST_SKIP() << "this build cannot draw";
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto [width, height] = PngSize(Slurp(path));
+  EXPECT_GE(height, GetParam().minHeight) << width << " x " << height;
+  EXPECT_GE(width, GetParam().minWidth) << width << " x " << height;
+  EXPECT_LE(height, 32767u) << width << " x " << height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, GraphBitmapTest,
+                         ::testing::Values(BitmapCase{"sixty_levels_as_laid_out", 60, 5000, 100},
+                                           BitmapCase{"three_hundred_levels_within_the_side", 300, 20000, 200}),
+                         [](const ::testing::TestParamInfo<BitmapCase>& iInfo) { return iInfo.param.label; });
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,14 @@ constexpr std::size_t kFanWidth = 8;
 /// stays readable when the whole picture is shown on a screen.
 constexpr double kTitlePoints = 14;
 constexpr double kTitleWidths = 100;
+/// A bitmap holds at most this many pixels, and this many a side (what the
+/// renderer's surfaces take): a larger picture is shrunk to fit, its title
+/// enlarged as much, so that a long chain keeps a readable title and names
+/// as long as it fits.
+constexpr double kBitmapPixels = 5000.0 * 5000.0;
+constexpr double kBitmapSide = 32000;
+/// The pixels of a point in a bitmap.
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 /// The formats, by the extension that chooses them.
 constexpr std::pair<std::string_view, const char*> kFormats[] = {{".svg", "svg"}, {".png", "png"}, {".dot", "dot"}};
@@ -414,10 +423,21 @@ void SetTitle(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayout, do
   SetHtml(ioGraph, ioGraph, "label", html);
 }
 
-/// The title's points for a picture laid out in `iBox`.
-double TitlePoints(const boxf& iBox) { return std::max(kTitlePoints, (iBox.UR.x - iBox.LL.x) / kTitleWidths); }
+/// How much a bitmap of a picture laid out in `iBox` is shrunk: 1 when it
+/// fits kBitmapPixels and kBitmapSide as it is.
+double BitmapScale(const boxf& iBox) {
+  const double width = std::max(1.0, (iBox.UR.x - iBox.LL.x) * kPixelsPerPoint);
+  const double height = std::max(1.0, (iBox.UR.y - iBox.LL.y) * kPixelsPerPoint);
+  return std::min({1.0, std::sqrt(kBitmapPixels / (width * height)), kBitmapSide / width, kBitmapSide / height});
+}
 
-void SetDefaults(Agraph_t* ioGraph, const char* iFormat) {
+/// The title's points for a picture laid out in `iBox`, shown whole (a
+/// bitmap shrunk by `iScale`).
+double TitlePoints(const boxf& iBox, double iScale) {
+  return std::max({kTitlePoints, (iBox.UR.x - iBox.LL.x) / kTitleWidths, kTitlePoints / iScale});
+}
+
+void SetDefaults(Agraph_t* ioGraph) {
   const auto set = [&](int iKind, const char* iName, const char* iValue) {
     std::string name(iName), value(iValue);
     agattr(ioGraph, iKind, name.data(), value.data());
@@ -426,8 +446,6 @@ void SetDefaults(Agraph_t* ioGraph, const char* iFormat) {
   set(AGRAPH, "fontname", "Helvetica");
   set(AGRAPH, "fontsize", "12");
   set(AGRAPH, "nodesep", "0.3");
-  // A bitmap is kept to about 5,000 pixels a side, whatever the layout.
-  if (std::string_view(iFormat) == "png") set(AGRAPH, "size", "50,50");
   set(AGNODE, "shape", "box");
   set(AGNODE, "style", "rounded");
   set(AGNODE, "fontname", "Helvetica");
@@ -590,10 +608,10 @@ void DrawFrame(Sketch& ioSketch, const QOBBrowsePicture& iPicture, const std::ve
 }
 
 /// The picture as a cgraph graph, its title to be set.
-GraphPtr Build(const QOBBrowsePicture& iPicture, const char* iFormat) {
+GraphPtr Build(const QOBBrowsePicture& iPicture) {
   std::string name = "scene";
   GraphPtr graph(agopen(name.data(), Agdirected, nullptr));
-  SetDefaults(graph.get(), iFormat);
+  SetDefaults(graph.get());
   Sketch sketch(graph.get());
   std::vector<Agnode_t*> nodes;
   for (std::size_t i = 0; i < iPicture.objects.size(); ++i) {
@@ -739,6 +757,7 @@ std::string Render(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayou
   if (!context) return "--graph: Graphviz could not start: " + QOBSafeText(errors.Said("no context"));
   const std::string engine = iLayout == LayoutKind::Unranked ? "neato" : "dot";
   std::optional<Layout> layout;
+  const bool bitmap = std::string_view(iFormat) == "png";
   double points = kTitlePoints;
   for (int pass = 0; pass < 2; ++pass) {
     SetTitle(ioGraph, iTitle, iLayout, points);
@@ -746,7 +765,7 @@ std::string Render(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayou
       return "--graph: Graphviz could not lay the picture out: " + QOBSafeText(errors.Said("no reason given"));
     layout.emplace(context.get(), ioGraph);
     // A title a quarter larger or less is left as it is.
-    const double fitting = TitlePoints(GD_bb(ioGraph));
+    const double fitting = TitlePoints(GD_bb(ioGraph), bitmap ? BitmapScale(GD_bb(ioGraph)) : 1.0);
     if (pass > 0 || fitting < points * 1.25) break;
     points = fitting;
     // The second pass keeps the objects and edges where the first put
@@ -755,6 +774,10 @@ std::string Render(Agraph_t* ioGraph, const TitleText& iTitle, LayoutKind iLayou
     if (const std::string kept = KeepPositions(context.get(), ioGraph); !kept.empty()) return kept;
     layout.reset();
   }
+  // The renderer shrinks the picture to the drawing's size, in points.
+  if (const double scale = bitmap ? BitmapScale(GD_bb(ioGraph)) : 1.0; scale < 1.0)
+    GD_drawing(ioGraph)->size = {(GD_bb(ioGraph).UR.x - GD_bb(ioGraph).LL.x) * scale,
+                                 (GD_bb(ioGraph).UR.y - GD_bb(ioGraph).LL.y) * scale};
   char* rendered = nullptr;
   unsigned int size = 0;
   const int failed = gvRenderData(context.get(), ioGraph, iFormat, &rendered, &size);
@@ -788,7 +811,7 @@ std::string QOBBrowseWriteGraph(QOBBrowseSession& ioSession, const std::string& 
   ioSession.OnWalkStack(
       [&] {
         const QOBBrowsePicture picture = QOBBrowseChoosePicture(ioSession);
-        const GraphPtr graph = Build(picture, *format);
+        const GraphPtr graph = Build(picture);
         const LayoutKind layout = LayoutOf(LayoutSize(graph.get()));
         SetLayout(graph.get(), layout);
         failed = Render(graph.get(), Title(ioSession, picture), layout, *format, iPath);
