@@ -3,6 +3,7 @@
 // words; a scene the loader takes has no fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -261,21 +262,33 @@ TEST_P(SoundSceneCheckTest, HasNoFault) {
   EXPECT_EQ(Checked(file), std::vector<QOBSceneFault>());
 }
 
-/// The sample scenes and the test suite's scene files.
+/// The sample scenes and the test suite's scene files, in the order of
+/// their paths (a folder's listing has an order of its own on each system,
+/// and both builds must hold the same cases).
 std::vector<std::filesystem::path> SceneFiles() {
   std::vector<std::filesystem::path> paths;
   for (const char* folder : {QOB_EXAMPLE_SCENES, QOB_TEST_SCENES})
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
       if (entry.path().extension() == ".json") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
   return paths;
+}
+
+/// A case's name: which folder, then the file's path in it.
+std::string CaseName(const std::filesystem::path& iPath) {
+  const std::filesystem::path examples(QOB_EXAMPLE_SCENES);
+  const bool example = std::mismatch(examples.begin(), examples.end(), iPath.begin(), iPath.end()).first == examples.end();
+  std::string name = (example ? "examples_" : "tests_") +
+                     iPath.lexically_relative(example ? examples : std::filesystem::path(QOB_TEST_SCENES))
+                         .replace_extension()
+                         .generic_string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SoundSceneCheckTest, ::testing::ValuesIn(SceneFiles()),
                          [](const ::testing::TestParamInfo<std::filesystem::path>& iInfo) {
-                           std::string name = iInfo.param.parent_path().filename().string() + "_" +
-                                              iInfo.param.stem().string();
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name + "_" + std::to_string(iInfo.index);
+                           return CaseName(iInfo.param);
                          });
 }  // namespace
