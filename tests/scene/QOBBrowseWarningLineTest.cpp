@@ -95,7 +95,13 @@ TEST(WarningLineTextTest, IsTheSameWithoutJsonWhereTheOutputHasNoCount) {
 TEST(WarningLineTextTest, IsLeftOutWhenThePictureCannotBeWritten) {
   const std::string path = WriteScene(Scene(true));
   const Outcome run = Browse({path, "roots", "--graph", TestDirectory() + "no/such/folder/picture.dot"});
-  EXPECT_EQ(run.status, 5);
+  // A build that cannot draw refuses the picture at once (status 1): its
+  // line comes alone too.
+#if QOB_BROWSE_DRAWS
+  EXPECT_EQ(run.status, 5) << run.err;
+#else
+  EXPECT_EQ(run.status, 1) << run.err;
+#endif
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
 }
@@ -110,6 +116,9 @@ TEST(WarningLineTextTest, CountsOneAsOne) {
 }
 
 TEST(WarningLineTextTest, NamesTheSceneAsGivenInSafeText) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a file name cannot hold a control character here";
+#endif
   const std::string path = WriteScene(Scene(true), "a\x1b[2Jb.json");
   const Outcome run = Browse({path, "roots"});
   ASSERT_EQ(run.status, 0) << run.err;
