@@ -124,6 +124,9 @@ constexpr const char* kHelpFooter = R"(SCENE is a scene file (JSON) or a STEP fi
 what it holds, or - for standard input. A STEP file's product structure is
 read as a scene: qob-browse FILE scene prints it as a scene file. -- ends the
 options: every word after it is an argument, SCENE and COMMAND included.
+qob-browse COMMAND --help gives one command's arguments. A command on a scene
+with warnings says how many in one line on standard error (check lists them),
+and "warnings": N in JSON; the exit status stays the same.
 
 Exit status:
   0  done
